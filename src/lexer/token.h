@@ -1,0 +1,81 @@
+// The token model: what every later stage sees of the source text.
+#pragma once
+
+#include <cstdint>
+#include <compare>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarnik::lexer {
+
+enum class PrimToken : std::uint8_t {
+#define X(name, cp, ascii) name,
+#include "lexer/tokens.def"
+#undef X
+};
+
+inline constexpr int kPrimTokenCount = 109;
+
+// The class name exactly as written in record notation ("T_openParen").
+std::string_view primTokenName(PrimToken c);
+inline constexpr int primTokenIndex(PrimToken c) { return static_cast<int>(c); }
+
+struct TokenId {
+  std::int32_t unTokenId = 0;
+  auto operator<=>(const TokenId&) const = default;
+};
+inline TokenId mkTokenId(std::int32_t i) { return TokenId{i}; }
+
+// A source position: character offset from 0, line and column from 1.
+struct AlexPosn {
+  std::int32_t alexPos = 0;
+  std::int32_t alexLine = 0;
+  std::int32_t alexCol = 0;
+  auto operator<=>(const AlexPosn&) const = default;
+};
+inline constexpr AlexPosn alexStartPos{0, 1, 1};
+AlexPosn alexMove(AlexPosn p, char32_t c);
+
+// One token. `tokenString` views UTF-8 text owned by the token list that
+// produced it (see TokenList); tokens built by hand may view literals.
+struct Token {
+  TokenId tokenId;
+  AlexPosn tokenStart;
+  std::int32_t tokenLen = 0;
+  PrimToken tokenClass = PrimToken::L_EOF;
+  std::string_view tokenString;
+
+  bool isSentinel() const { return tokenId.unTokenId == -1; }
+
+  std::strong_ordering operator<=>(const Token& o) const {
+    if (auto c = tokenId <=> o.tokenId; c != 0) return c;
+    if (auto c = tokenStart <=> o.tokenStart; c != 0) return c;
+    if (auto c = tokenLen <=> o.tokenLen; c != 0) return c;
+    if (auto c = tokenClass <=> o.tokenClass; c != 0) return c;
+    return tokenString.compare(o.tokenString) <=> 0;
+  }
+  bool operator==(const Token& o) const { return (*this <=> o) == 0; }
+};
+
+// Stands for "no token": id -1, position 0 0 0, length 0, empty text.
+inline constexpr Token tokenSentinel{TokenId{-1}, AlexPosn{0, 0, 0}, 0, PrimToken::L_EOF, {}};
+
+struct LexError {
+  AlexPosn lexEPos;
+  std::string lexEMsg;
+  auto operator<=>(const LexError&) const = default;
+};
+
+// LexError raised at the lexing stage's boundary.
+struct LexException : std::exception {
+  LexError err;
+  explicit LexException(LexError e) : err(std::move(e)) {}
+  const char* what() const noexcept override { return err.lexEMsg.c_str(); }
+};
+
+std::string showToken(const Token& t);          // 'text'
+std::string showPosn(const AlexPosn& p);        // line:col
+std::string pprintAlexPosn(const AlexPosn& p);  // Line: l Col: c
+
+}  // namespace tarnik::lexer
