@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <compare>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,6 +74,11 @@ struct LexException : std::exception {
   explicit LexException(LexError e) : err(std::move(e)) {}
   const char* what() const noexcept override { return err.lexEMsg.c_str(); }
 };
+
+// The class and text of a token, with the fatal error
+// "CSPLexer illegal access tokenSentinel" for the sentinel.
+PrimToken checkedTokenClass(const Token& t);
+std::string_view checkedTokenString(const Token& t);
 
 std::string showToken(const Token& t);          // 'text'
 std::string showPosn(const AlexPosn& p);        // line:col

@@ -1,0 +1,24 @@
+// The parser's view of a token list: layout and comments removed, newlines
+// kept only where they can separate declarations.
+#pragma once
+
+#include <vector>
+
+#include "lexer/token.h"
+
+namespace tarnik::lexer {
+
+// Drops white space, comments and pragmas, then the newlines that
+// `soakNewlines` drops. Returns copies of the kept tokens in order; their
+// texts still view the TokenList the input came from, which must outlive them.
+std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens);
+
+// Drops runs of newlines down to the first, newlines before an operator or
+// closing bracket, newlines after an operator or opening bracket, and a
+// newline at the end. Other tokens are kept unchanged.
+std::vector<Token> soakNewlines(const std::vector<Token>& tokens);
+
+// Line comments, block comments and pragmas (not white space).
+bool tokenIsComment(const Token& t);
+
+}  // namespace tarnik::lexer
