@@ -1,0 +1,77 @@
+// The compact writer: exact text of elements and attribute values.
+#include "xml/element.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tarnik::xml {
+namespace {
+
+struct EscapeCase {
+  const char* what;
+  std::string value;
+  std::string expected;
+};
+
+TEST(AttributeEscape, WritesEachCharacterClassAsSpecified) {
+  const EscapeCase cases[] = {
+      {"plain ASCII and blank", "ab c_1", "ab c_1"},
+      {"markup characters", "a<b>c&d\"e'f", "a&lt;b&gt;c&amp;d&quot;e&#39;f"},
+      {"an existing reference is escaped again", "&lt;", "&amp;lt;"},
+      {"line feed stays raw", "a\nb", "a\nb"},
+      {"tab and carriage return", "a\tb\r\n", "a&#9;b&#13;\n"},
+      {"other ASCII controls", std::string("\0\x01\x1f\x7f", 4), "&#0;&#1;&#31;&#127;"},
+      {"letter beyond ASCII", "\xCE\xBB", "\xCE\xBB"},                 // U+03BB
+      {"combining mark", "e\xCC\x81", "e\xCC\x81"},                    // U+0301
+      {"no-break space is a space separator", "\xC2\xA0", "\xC2\xA0"},  // U+00A0
+      {"symbol outside the BMP", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+      {"C1 control", "\xC2\x85", "&#133;"},                            // U+0085
+      {"format character", "a\xE2\x80\x8B" "b", "a&#8203;b"},          // U+200B
+      {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", "&#8232;&#8233;"},
+      {"private use", "\xEE\x80\x80", "&#57344;"},                     // U+E000
+      {"unassigned", "\xCD\xB8", "&#888;"},                            // U+0378
+      {"unicode arrow", "\xE2\x86\x92", "\xE2\x86\x92"},               // U+2192
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendEscapedAttribute(out, c.value);
+    EXPECT_EQ(out, c.expected) << c.what;
+  }
+}
+
+TEST(ElementWriter, WritesTheCompactForm) {
+  const Element pragma{"Pragma", {{"val", "x<y"}}, {}};
+  const Element tree{"Module",
+                     {},
+                     {Element{"moduleDecls", {}, {Element{"list", {}, {}}}},
+                      Element{"modulePragmas", {}, {pragma}},
+                      Element{"(,)", {{"b", "2"}, {"a", "1"}}, {Element{"'\\''", {}, {}}}}}};
+  EXPECT_EQ(renderElement(Element{"list", {}, {}}), "<list />");
+  EXPECT_EQ(renderElement(pragma), "<Pragma val=\"x&lt;y\" />");
+  EXPECT_EQ(renderXmlDocument(tree),
+            "<?xml version='1.0' ?><Module><moduleDecls><list /></moduleDecls>"
+            "<modulePragmas><Pragma val=\"x&lt;y\" /></modulePragmas>"
+            "<(,) b=\"2\" a=\"1\"><'\\'' /></(,)></Module>");
+}
+
+TEST(ElementWriter, HandlesVeryDeepTrees) {
+  constexpr int kDepth = 200000;
+  Element e{"leaf", {}, {}};
+  for (int i = 0; i < kDepth; ++i) {
+    std::vector<Element> children;
+    children.push_back(std::move(e));
+    e = Element{"n", {}, std::move(children)};
+  }
+  const std::string text = renderElement(e);
+  EXPECT_EQ(text.size(), kDepth * std::string("<n></n>").size() + std::string("<leaf />").size());
+  EXPECT_EQ(text.substr(0, 6), "<n><n>");
+  // Tear the chain down iteratively so the destructor does not recurse.
+  while (!e.children.empty()) {
+    Element next = std::move(e.children.front());
+    e = std::move(next);  // the old node now holds only a moved-from child
+  }
+}
+
+}  // namespace
+}  // namespace tarnik::xml
