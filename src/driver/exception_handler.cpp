@@ -1,0 +1,98 @@
+#include "driver/exception_handler.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "lexer/token.h"
+#include "support/fatal.h"
+#include "support/output_file.h"
+#include "support/text_file.h"
+
+namespace tarnik::driver {
+namespace {
+
+constexpr char kAsyncHeading[] = "AsyncException (Pressing CRTL-C ?)";
+constexpr char kInterruptReport[] = "AsyncException (Pressing CRTL-C ?)\nuser interrupt\n";
+
+std::string lines(std::initializer_list<std::string_view> items) {
+  std::string out;
+  for (std::string_view item : items) {
+    out += item;
+    out += '\n';
+  }
+  return out;
+}
+
+extern "C" void onInterrupt(int) {
+  support::removeOutputInProgress();
+  ssize_t ignored = ::write(2, kInterruptReport, sizeof kInterruptReport - 1);
+  (void)ignored;
+  ::_exit(1);
+}
+
+// A report that raises while it is produced is replaced by the report of
+// that error; the bound stops a report that keeps failing.
+constexpr int kMaxNestedReports = 8;
+
+}  // namespace
+
+std::optional<std::string> errorReport(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ExitRequest&) {
+    return std::nullopt;
+  } catch (const lexer::LexException& e) {
+    return lines({"lexError", lexer::pprintAlexPosn(e.err.lexEPos), e.err.lexEMsg});
+  } catch (const support::FatalError& e) {
+    return lines({"unexpected error call", e.what()});
+  } catch (const std::bad_alloc&) {
+    return lines({kAsyncHeading, "heap overflow"});
+  } catch (const support::IoError& e) {
+    return lines({e.what()});
+  } catch (const std::exception& e) {
+    return lines({e.what()});
+  } catch (...) {
+    return lines({"unknown exception"});
+  }
+}
+
+void reportAndExit(std::exception_ptr error) {
+  std::optional<std::string> report;
+  for (int depth = 0;; ++depth) {
+    try {
+      report = errorReport(error);
+      break;
+    } catch (...) {
+      if (depth == kMaxNestedReports) throw ExitRequest{1};
+      error = std::current_exception();
+    }
+  }
+  if (!report) std::rethrow_exception(error);
+  writeStderr(*report);
+  throw ExitRequest{1};
+}
+
+void installInterruptReport() {
+  struct sigaction action{};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+void writeStderr(const std::string& utf8Text) {
+  std::string bytes;
+  try {
+    bytes = support::encodeLocaleText(utf8Text, "<stderr>");
+  } catch (const support::IoError&) {
+    bytes = utf8Text;
+  }
+  try {
+    support::writeStandardStream(2, bytes);
+  } catch (const support::IoError&) {
+    // Nowhere left to say it; the exit status still tells.
+  }
+}
+
+}  // namespace tarnik::driver

@@ -1,0 +1,89 @@
+#include "driver/exec_command.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "driver/pipeline.h"
+#include "lexer/unicode_symbols.h"
+#include "support/output_file.h"
+
+namespace tarnik::driver {
+namespace {
+
+const std::string kInfoText = std::string("Versions :\n") +
+                              "  tarnik command line utility : " + kProgramVersion + "\n" +
+                              "  Brevold                     : " + kFrontEndVersion + "\n" +
+                              "  Quanzel                     : " + kTranslationVersion + "\n" +
+                              "\n"
+                              "Usage examples:\n"
+                              "  tarnik --help\n"
+                              "  tarnik info\n"
+                              "  tarnik translate\n";
+
+constexpr std::string_view kNoOutputWarning =
+    "No output option is set\n"
+    "Set '--xmlOut', '--prettyOut' or an other output option\n";
+
+// Raised where a step needs a stage that this build does not contain yet.
+// It is the one place to replace as the stages arrive.
+struct StageNotBuilt : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void stageNotBuilt(std::string_view option, std::string_view stage) {
+  throw StageNotBuilt("tarnik: " + std::string(option) + " needs the " + std::string(stage) +
+                      ", which this version of tarnik does not include");
+}
+
+bool hasOutputOption(const Translate& t) {
+  return t.xmlOut || t.prettyOut || t.addUnicode || t.removeUnicode || t.prologOut ||
+         t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm;
+}
+
+void syntaxTreeOutputs(const Translate& t) {
+  stageNotBuilt(t.xmlOut ? "--xmlOut" : "--prettyOut", "parser");
+}
+
+void tokenStreamOutputs(const Translate& t) {
+  const lexer::TokenList tokens = lexFile(t.src);
+  if (t.addUnicode) {
+    support::writeOutputFile(*t.addUnicode, lexer::unicodeText(tokens), support::OutputEncoding::Utf8);
+  }
+  if (t.removeUnicode) {
+    support::writeOutputFile(*t.removeUnicode, lexer::asciiText(tokens), support::OutputEncoding::Locale);
+  }
+}
+
+// The first Prolog option present, and only that one, ends the run.
+void prologOutput(const Translate& t) {
+  if (t.prologOut) stageNotBuilt("--prologOut", "Prolog translation");
+  if (t.prologOutNormalised) stageNotBuilt("--prologOutNormalised", "Prolog translation");
+  if (t.expressionToPrologTerm) stageNotBuilt("--expressionToPrologTerm", "Prolog translation");
+  if (t.declarationToPrologTerm) stageNotBuilt("--declarationToPrologTerm", "Prolog translation");
+}
+
+void writeStdout(std::string_view text) { support::writeStandardStream(1, text); }
+
+void translate(const Translate& t) {
+  if (!hasOutputOption(t)) {
+    writeStdout(kNoOutputWarning);
+    return;
+  }
+  if (t.xmlOut || t.prettyOut) syntaxTreeOutputs(t);
+  if (t.addUnicode || t.removeUnicode) tokenStreamOutputs(t);
+  prologOutput(t);
+}
+
+}  // namespace
+
+std::string_view infoText() { return kInfoText; }
+
+void execCommand(const Args& args) {
+  if (std::holds_alternative<Info>(args)) {
+    writeStdout(kInfoText);
+  } else {
+    translate(std::get<Translate>(args));
+  }
+}
+
+}  // namespace tarnik::driver
