@@ -1,0 +1,83 @@
+#include "lexer/token_filter.h"
+
+#include <array>
+#include <initializer_list>
+
+namespace tarnik::lexer {
+
+namespace {
+
+using enum PrimToken;
+
+using ClassSet = std::array<bool, kPrimTokenCount>;
+
+constexpr ClassSet classSet(std::initializer_list<PrimToken> a, std::initializer_list<PrimToken> b = {}) {
+  ClassSet s{};
+  for (PrimToken c : a) s[primTokenIndex(c)] = true;
+  for (PrimToken c : b) s[primTokenIndex(c)] = true;
+  return s;
+}
+
+// Operators and keywords after which, or before which, an expression goes on.
+constexpr std::initializer_list<PrimToken> kBinaryOperators{
+    T_is, T_hat, T_hash, T_times, T_slash, T_percent, T_plus, T_minus, T_eq, T_neq,
+    T_ge, T_le, T_not, T_amp, T_semicolon, T_comma, T_triangle, T_box, T_rhd, T_exp,
+    T_sqcap, T_interleave, T_backslash, T_parallel, T_mid, T_at, T_atat, T_rightarrow,
+    T_leftarrow, T_leftrightarrow, T_dot, T_dotdot, T_exclamation, T_questionmark,
+    T_colon, T_openBrack, T_closeBrack, T_openOxBrack, T_closeOxBrack, T_openPBrace,
+    T_openBrackBrack, T_if, T_then, T_else, T_let, T_and, T_or, T_Refine, T_trace,
+    T_failure, T_failureDivergence, T_refusalTesting, T_refusalTestingDiv,
+    T_revivalTesting, T_revivalTestingDiv, T_tauPriorityOp, T_model_check, T_within,
+    T_LTL, T_CTL};
+
+constexpr ClassSet kConsumeNLBeforeToken = classSet(
+    {T_closeParen, T_gt, T_closeBrace, T_closeBrackBrack, T_closeSpecialBrack, T_closePBrace},
+    kBinaryOperators);
+constexpr ClassSet kConsumeNLAfterToken = classSet({T_openParen, T_openBrace, T_lt}, kBinaryOperators);
+constexpr ClassSet kIgnored = classSet({T_WhiteSpace, L_LComment, L_BComment, L_Pragma});
+
+bool in(const ClassSet& s, const Token& t) { return s[primTokenIndex(t.tokenClass)]; }
+bool isNewline(const Token& t) { return t.tokenClass == L_Newline; }
+
+// One pass with one token of lookahead: `held` is the token under
+// consideration, compared with each next one; it goes to the output once
+// no rule can drop it any more.
+template <typename Keep>
+std::vector<Token> soak(const std::vector<Token>& tokens, Keep keep) {
+  std::vector<Token> out;
+  out.reserve(tokens.size());
+  const Token* held = nullptr;
+  for (const Token& y : tokens) {
+    if (!keep(y)) continue;
+    if (held == nullptr) {
+      held = &y;
+    } else if (isNewline(*held) && isNewline(y)) {
+      // the first newline of a run survives
+    } else if (isNewline(*held) && in(kConsumeNLBeforeToken, y)) {
+      held = &y;
+    } else if (!isNewline(*held) && in(kConsumeNLAfterToken, *held) && isNewline(y)) {
+      // newline after an operator or opening bracket
+    } else {
+      out.push_back(*held);
+      held = &y;
+    }
+  }
+  if (held != nullptr && !isNewline(*held)) out.push_back(*held);
+  return out;
+}
+
+}  // namespace
+
+std::vector<Token> soakNewlines(const std::vector<Token>& tokens) {
+  return soak(tokens, [](const Token&) { return true; });
+}
+
+std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens) {
+  return soak(tokens, [](const Token& t) { return !in(kIgnored, t); });
+}
+
+bool tokenIsComment(const Token& t) {
+  return t.tokenClass == L_LComment || t.tokenClass == L_BComment || t.tokenClass == L_Pragma;
+}
+
+}  // namespace tarnik::lexer
