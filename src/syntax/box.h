@@ -1,0 +1,51 @@
+// Box<T>: a shared, immutable subtree with value semantics. Copies share the
+// node; comparison looks through to the values. Releasing the last owner of a
+// deep tree takes constant stack: nested releases are queued and run in a
+// loop rather than by recursion.
+#pragma once
+
+#include <compare>
+#include <memory>
+#include <utility>
+
+namespace tarnik::syntax {
+
+namespace detail {
+// Drops one owner; the last owner's destruction is flattened into a loop.
+void releaseShared(std::shared_ptr<const void> p) noexcept;
+}  // namespace detail
+
+template <class T>
+class Box {
+ public:
+  using element_type = T;
+
+  Box() : p_(std::make_shared<const T>()) {}
+  Box(T v) : p_(std::make_shared<const T>(std::move(v))) {}  // NOLINT: implicit by design
+  Box(const Box&) = default;
+  Box(Box&&) noexcept = default;
+  Box& operator=(Box o) noexcept {
+    p_.swap(o.p_);
+    return *this;
+  }
+  ~Box() {
+    if (p_) detail::releaseShared(std::move(p_));
+  }
+
+  const T& operator*() const noexcept { return *p_; }
+  const T* operator->() const noexcept { return p_.get(); }
+  const T& get() const noexcept { return *p_; }
+  // True when both boxes hold the very same node (not merely equal ones).
+  bool sharesNodeWith(const Box& o) const noexcept { return p_ == o.p_; }
+
+  friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+  friend std::strong_ordering operator<=>(const Box& a, const Box& b) {
+    if (a.p_ == b.p_) return std::strong_ordering::equal;
+    return *a.p_ <=> *b.p_;
+  }
+
+ private:
+  std::shared_ptr<const T> p_;
+};
+
+}  // namespace tarnik::syntax
