@@ -1,0 +1,209 @@
+#include "parser/facility.h"
+
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "parser/optable.h"
+#include "support/fatal.h"
+
+namespace tarnik::parser {
+
+namespace detail {
+
+namespace {
+
+struct OwnedLeaf : ItemNode {
+  std::string buf;
+};
+
+const ItemNode* newLeaf(const lexer::Token* tok, std::string_view text) {
+  auto* n = new ItemNode;
+  n->tok = tok;
+  n->text = text;
+  return n;
+}
+
+const ItemNode* newOwnedLeaf(std::string text) {
+  auto* n = new OwnedLeaf;
+  n->buf = std::move(text);
+  n->text = n->buf;
+  n->ownsText = true;
+  return n;
+}
+
+}  // namespace
+
+ItemSeq ItemSeq::concat(const ItemSeq& a, const ItemSeq& b) {
+  if (!a) return b;
+  // An empty right side, or the very same sequence again: appending adds no
+  // text that rendering would show (repeated texts are shown once).
+  if (!b || a.n_ == b.n_) return a;
+  auto* n = new ItemNode;
+  n->left = a.n_;
+  n->right = b.n_;
+  retain(a.n_);
+  retain(b.n_);
+  return ItemSeq(n);
+}
+
+// Iterative, so that a long chain of concatenations cannot exhaust the stack.
+void ItemSeq::destroy(const ItemNode* n) {
+  std::vector<const ItemNode*> dead{n};
+  while (!dead.empty()) {
+    const ItemNode* d = dead.back();
+    dead.pop_back();
+    for (const ItemNode* c : {d->left, d->right}) {
+      if (c && !c->immortal && --c->refs == 0) dead.push_back(c);
+    }
+    if (d->ownsText) {
+      delete static_cast<const OwnedLeaf*>(d);
+    } else {
+      delete d;
+    }
+  }
+}
+
+void manyWithoutProgress() {
+  support::fatalError("parser: a repeated parser succeeded without consuming input");
+}
+
+void operatorChainWithoutProgress() {
+  support::fatalError("parser: an operator and its operand succeeded without consuming input");
+}
+
+}  // namespace detail
+
+std::int64_t takeNodeId(PState& u) {
+  if (u.nodeIdSupply == std::numeric_limits<std::int64_t>::max()) support::fatalError("parser: node ids exhausted");
+  return u.nodeIdSupply++;
+}
+
+Error Error::tokenUnexpected(Pos p, const lexer::Token* t) {
+  Error e(p);
+  e.tKind_ = t ? TKind::Token : TKind::EndOfInput;
+  e.tTok_ = t;
+  return e;
+}
+
+Error Error::unexpected(Pos p, const lexer::Token& t) {
+  Error e(p);
+  e.u_ = detail::ItemSeq(detail::newLeaf(&t, {}));
+  return e;
+}
+
+Error Error::expected(Pos p, const ErrorText& label) { return Error(p).labelled(label); }
+
+Error Error::message(Pos p, const ErrorText& msg) {
+  Error e(p);
+  e.m_ = detail::ItemSeq(msg.node());
+  return e;
+}
+
+Error Error::message(Pos p, std::string msg) {
+  Error e(p);
+  e.m_ = detail::ItemSeq(detail::newOwnedLeaf(std::move(msg)));
+  return e;
+}
+
+Error Error::labelled(const ErrorText& label) const {
+  Error e = *this;
+  if (label.text().empty()) {
+    e.e_ = detail::ItemSeq();
+    e.hiddenExpected_ = true;
+  } else {
+    e.e_ = detail::ItemSeq(label.node());
+    e.hiddenExpected_ = false;
+  }
+  return e;
+}
+
+Error merge(const Error& a, const Error& b) {
+  Error e(a.pos);
+  if (a.tKind_ != Error::TKind::None) {
+    e.tKind_ = a.tKind_;
+    e.tTok_ = a.tTok_;
+  } else {
+    e.tKind_ = b.tKind_;
+    e.tTok_ = b.tTok_;
+  }
+  e.hiddenExpected_ = a.hiddenExpected_ || b.hiddenExpected_;
+  e.u_ = detail::ItemSeq::concat(a.u_, b.u_);
+  e.e_ = detail::ItemSeq::concat(a.e_, b.e_);
+  e.m_ = detail::ItemSeq::concat(a.m_, b.m_);
+  return e;
+}
+
+std::vector<std::string> Error::distinctTexts(ItemKind k) const {
+  const detail::ItemSeq* seq = k == ItemKind::Unexpected ? &u_ : k == ItemKind::Expected ? &e_ : k == ItemKind::Message ? &m_ : nullptr;
+  std::vector<std::string> out;
+  if (!seq || !*seq) return out;
+  // In order, left before right. A subtree met a second time only repeats
+  // texts already collected, so it is skipped.
+  std::unordered_set<const detail::ItemNode*> visited;
+  std::unordered_set<std::string> seen;
+  std::vector<const detail::ItemNode*> todo{seq->get()};
+  while (!todo.empty()) {
+    const detail::ItemNode* n = todo.back();
+    todo.pop_back();
+    if (!visited.insert(n).second) continue;
+    if (n->left) {
+      todo.push_back(n->right);
+      todo.push_back(n->left);
+      continue;
+    }
+    std::string text = n->tok ? "'" + std::string(n->tok->tokenString) + "'" : std::string(n->text);
+    if (text.empty() || !seen.insert(text).second) continue;
+    out.push_back(std::move(text));
+  }
+  return out;
+}
+
+namespace {
+void checkIndexRange(std::size_t n) {
+  if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    support::fatalError("parser: token list too long");
+}
+
+bool sameToken(const lexer::Token& a, const lexer::Token& b) {
+  return a.tokenId == b.tokenId && a.tokenStart == b.tokenStart && a.tokenLen == b.tokenLen &&
+         a.tokenClass == b.tokenClass && a.tokenString.data() == b.tokenString.data() &&
+         a.tokenString.size() == b.tokenString.size();
+}
+}  // namespace
+
+TokenInput::TokenInput(std::span<const lexer::Token> all, std::vector<std::uint32_t> keep)
+    : all_(all), keep_(std::move(keep)) {
+  checkIndexRange(all_.size());
+  for (std::size_t i = 0; i < keep_.size(); ++i) {
+    if (keep_[i] >= all_.size() || (i > 0 && keep_[i] <= keep_[i - 1]))
+      support::fatalError("parser: token indices out of order");
+  }
+}
+
+TokenInput TokenInput::fromFiltered(std::span<const lexer::Token> all, std::span<const lexer::Token> filtered) {
+  checkIndexRange(all.size());
+  std::vector<std::uint32_t> keep;
+  keep.reserve(filtered.size());
+  std::size_t j = 0;
+  for (const lexer::Token& f : filtered) {
+    while (j < all.size() && !sameToken(all[j], f)) ++j;
+    if (j == all.size()) support::fatalError("parser: filtered tokens are not a subsequence of the token list");
+    keep.push_back(static_cast<std::uint32_t>(j++));
+  }
+  return TokenInput(all, std::move(keep));
+}
+
+TokenInput TokenInput::unfiltered(std::span<const lexer::Token> all) {
+  checkIndexRange(all.size());
+  std::vector<std::uint32_t> keep(all.size());
+  for (std::size_t i = 0; i < keep.size(); ++i) keep[i] = static_cast<std::uint32_t>(i);
+  return TokenInput(all, std::move(keep));
+}
+
+void DepthGuard::tooDeep() {
+  --in_->depth_;
+  support::fatalError("input nested too deeply (more than " + std::to_string(kMaxNestingDepth) + " levels)");
+}
+
+}  // namespace tarnik::parser

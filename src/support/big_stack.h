@@ -1,0 +1,32 @@
+// Running deep recursion safely: the front end runs on a thread whose stack
+// is reserved large and committed only as it is used.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace tarnik::support {
+
+inline constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
+
+// Runs body on a new thread with a stack of `bytes` and waits for it. An
+// exception that body throws is rethrown in the caller.
+void runOnLargeStack(const std::function<void()>& body, std::size_t bytes = kLargeStackBytes);
+
+// f() run on a large stack; its result (or exception) handed back.
+template <class F>
+std::invoke_result_t<F&> withLargeStack(F&& f, std::size_t bytes = kLargeStackBytes) {
+  using R = std::invoke_result_t<F&>;
+  if constexpr (std::is_void_v<R>) {
+    runOnLargeStack([&f] { f(); }, bytes);
+  } else {
+    std::optional<R> result;
+    runOnLargeStack([&f, &result] { result.emplace(f()); }, bytes);
+    return std::move(*result);
+  }
+}
+
+}  // namespace tarnik::support
