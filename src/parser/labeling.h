@@ -17,13 +17,13 @@ namespace tarnik::parser {
 
 // TokSpan(first, lastTok of u), or NoLocation when u forgets locations.
 inline syntax::SrcLoc spanFrom(const lexer::Token& first, const PState& u) {
-  if (u.forgetSrcLoc) return syntax::SrcLoc{syntax::NoLocation{}};
-  return syntax::SrcLoc{syntax::TokSpan{first, *u.lastTok}};
+  if (u.forgetSrcLoc) return syntax::SrcLoc{};
+  return syntax::mkTokSpan(first, *u.lastTok);
 }
 
 // `loc`, or NoLocation when u forgets locations.
 inline syntax::SrcLoc locUnlessForgotten(syntax::SrcLoc loc, const PState& u) {
-  if (u.forgetSrcLoc) return syntax::SrcLoc{syntax::NoLocation{}};
+  if (u.forgetSrcLoc) return syntax::SrcLoc{};
   return loc;
 }
 
@@ -35,7 +35,7 @@ Reply<syntax::Labeled<T>> labelHere(const St& s, syntax::SrcLoc loc, T payload) 
   const std::int64_t id = takeNodeId(t.u);
   Pos p = t.pos;
   return Reply<syntax::Labeled<T>>{
-      false, true, syntax::Labeled<T>{syntax::NodeId{id}, std::move(loc), std::move(payload)}, std::move(t), Error(p)};
+      false, true, syntax::Labeled<T>{syntax::mkNodeId(id), std::move(loc), std::move(payload)}, std::move(t), Error(p)};
 }
 
 // p's value f(x) labelled with the next id after p and the span of the
@@ -57,7 +57,7 @@ auto mkLabeledNodeWith(F f, P p) {
     syntax::SrcLoc loc = spanFrom(first, t.u);
     const std::int64_t id = takeNodeId(t.u);
     return Reply<syntax::Labeled<T>>{r.consumed, true,
-                                     syntax::Labeled<T>{syntax::NodeId{id}, std::move(loc), f(std::move(*r.value))},
+                                     syntax::Labeled<T>{syntax::mkNodeId(id), std::move(loc), f(std::move(*r.value))},
                                      std::move(t), std::move(r.err)};
   };
 }
