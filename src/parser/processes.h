@@ -1,11 +1,14 @@
 // Process expressions with alphabets, links, replicators and renamings: the
-// bracketed entries of the process operator table, the seven replicated
-// operators of the process term, and the renaming postfix of the value table.
+// four bracketed entries of the process operator table, the seven
+// replicated operators of the process term, and the renaming postfix of the
+// value table.
 //
-// Everything here is a production over the shared parser state; the
-// operator entries yield combining actions that the table builder runs once
-// the right operand has been read.
+// The entry parsers consume their operator (brackets, alphabets, links) and
+// yield the combining action; the table builder runs it once the right
+// operand has been read, and it builds the node with the next node id.
 #pragma once
+
+#include <vector>
 
 #include "parser/facility.h"
 #include "parser/optable.h"
@@ -13,41 +16,53 @@
 
 namespace tarnik::parser {
 
-// --- Bracketed infix entries of procOpTable (all AssocLeft) ---------------
+using ExpAction = BinaryAction<syntax::LExp>;
+using ExpPostfixAction = UnaryAction<syntax::LExp>;
 
-// Level 0: P "[" A "||" B "]" Q  -> ProcAParallel; backtracks as a whole.
-OperatorEntry procAParallelEntry();
-// Level 1: P "[" links "]" Q     -> ProcLinkParallel; backtracks as a whole.
-OperatorEntry procLinkParallelEntry();
-// Level 2: P "[|" A "|]" Q       -> ProcSharing; backtracks as a whole.
-OperatorEntry procSharingEntry();
-// Level 10: P "[|" A "|>" Q      -> ProcException; committed after "[|".
-OperatorEntry procExceptionEntry();
+// --- Bracketed infix entries of procOpTable (each AssocLeft) ----------------
 
-// --- Renaming postfix of valueOpTable (level 1) ---------------------------
+// Level 0:  "[" dotExp "||" dotExp "]"  -> ProcAParallel; backtracks as a whole.
+Reply<ExpAction> parseProcAParallelOp(const St& s);
+// Level 1:  linkList                    -> ProcLinkParallel; backtracks as a whole.
+Reply<ExpAction> parseProcLinkParallelOp(const St& s);
+// Level 2:  "[|" exp "|]"               -> ProcSharing; backtracks as a whole.
+Reply<ExpAction> parseProcSharingOp(const St& s);
+// Level 10: "[|" exp "|>"               -> ProcException; committed after "[|".
+Reply<ExpAction> parseProcExceptionOp(const St& s);
 
-// One or more "[[" renamings ["|" comprehension] "]]" after an operand.
-OperatorEntry renamingPostfixEntry();
+// The combining action of a linked parallel over `links`, located at the
+// next token (the right operand's first, or tokenSentinel at the end).
+// Consumes nothing and cannot fail.
+Reply<ExpAction> mkProcLinkParallel(const St& s, syntax::LLinkList links);
 
-// --- Replicated operators: alternatives 1-7 of parseProcReplicatedExp -----
+// --- Renaming postfix of valueOpTable (level 1) -----------------------------
 
-// ";" items "@" body, "|~|" ..., "[]" ..., "|||" ...
-Reply<LExp> parseProcRepSequence(const St& s);
-Reply<LExp> parseProcRepInternalChoice(const St& s);
-Reply<LExp> parseProcRepExternalChoice(const St& s);
-Reply<LExp> parseProcRepInterleave(const St& s);
-// "||" items "@" "[" alphabet "]" body
-Reply<LExp> parseProcRepAParallel(const St& s);
-// "[" links "]" items "@" body
-Reply<LExp> parseProcRepLinkParallel(const St& s);
-// "[|" alphabet "|]" items "@" body
-Reply<LExp> parseProcRepSharing(const St& s);
+// renaming ::= ("[[" [rename ("," rename)*] [comprehension] "]]")+
+// Each well-formed bracket wraps the operand in one ProcRenaming, the first
+// bracket innermost; a malformed bracket is left unconsumed.
+Reply<ExpPostfixAction> parseRenamingPostfix(const St& s);
 
-// --- Shared pieces ---------------------------------------------------------
+// --- Replicated operators: alternatives 1 to 7 of parseProcReplicatedExp ----
+
+// ";" replicator exp,  "|~|" ...,  "[]" ...,  "|||" ...
+Reply<syntax::LExp> parseProcRepSequence(const St& s);
+Reply<syntax::LExp> parseProcRepInternalChoice(const St& s);
+Reply<syntax::LExp> parseProcRepExternalChoice(const St& s);
+Reply<syntax::LExp> parseProcRepInterleave(const St& s);
+// "||" replicator "[" exp "]" exp
+Reply<syntax::LExp> parseProcRepAParallel(const St& s);
+// linkList replicator exp
+Reply<syntax::LExp> parseProcRepLinkParallel(const St& s);
+// "[|" exp "|]" replicator exp
+Reply<syntax::LExp> parseProcRepSharing(const St& s);
+
+// --- Shared pieces -----------------------------------------------------------
 
 // replicator ::= [repItem ("," repItem)*] "@"
+// repItem    ::= pattern (":" | "<-") dotExp  |  guard
 Reply<std::vector<syntax::LCompGen>> parseReplicator(const St& s);
 // linkList ::= "[" [link ("," link)*] [comprehension] "]"
+// link     ::= dotExp "<->" dotExp
 Reply<syntax::LinkList> parseLinkList(const St& s);
 
 }  // namespace tarnik::parser
