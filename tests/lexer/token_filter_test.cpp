@@ -1,0 +1,64 @@
+// The parser's token filter.
+#include <gtest/gtest.h>
+
+#include "lex_test_util.h"
+#include "lexer/token_filter.h"
+
+namespace tarnik::lexer {
+namespace {
+
+using testing::lexOk;
+
+// Texts of the kept tokens, "NL<id>" for a newline.
+std::string kept(const std::string& input) {
+  TokenList list = lexOk(input);  // owns the texts the kept tokens view
+  std::string s;
+  for (const Token& t : removeIgnoredToken(list.tokens)) {
+    if (!s.empty()) s += ' ';
+    s += t.tokenClass == PrimToken::L_Newline ? "NL" + std::to_string(t.tokenId.unTokenId) : std::string(t.tokenString);
+  }
+  return s;
+}
+
+TEST(TokenFilter, KeepsOnlyNewlinesThatSeparate) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"P\n\nQ", "P NL1 Q"},  // the first newline of a run survives
+      {"x =\n1", "x = 1"},
+      {"f(\na\n)", "f ( a )"},
+      {"<\n1\n>", "< 1 >"},
+      {"1\n<", "1 NL1 <"},    // "<" may open a sequence
+      {"a\n[", "a ["},
+      {"a\n(", "a NL1 ("},
+      {"a\n+\nb", "a + b"},
+      {"a\n\n\n+ b", "a + b"},
+      {"if\nb\nthen\nc", "if b then c"},
+      {"not\nb", "not b"},
+      {"let\nx = 1\nwithin\ne", "let x = 1 within e"},
+      {"a -- c\n", "a"},       // a newline at the end goes
+      {"\nP", "NL0 P"},        // one at the start stays
+      {"\n)", ")"},
+      {"P\n -- c\n {- b -}\n{-# p #-}\nQ", "P NL1 Q"},
+      {"A\n:[ deadlock free ]\n", "A NL1 :[ deadlock free ]"},
+      {"a\n]]\n", "a ]]"},
+      {"\n", ""},
+      {"", ""},
+  };
+  for (const auto& [input, want] : rows) EXPECT_EQ(kept(input), want) << input;
+}
+
+TEST(TokenFilter, SoakNewlinesKeepsWhiteSpaceAndComments) {
+  TokenList list = lexOk("a \n\n-- c\n+");
+  std::vector<Token> out = soakNewlines(list.tokens);
+  std::string classes;
+  for (const Token& t : out) classes += std::string(primTokenName(t.tokenClass)) + " ";
+  EXPECT_EQ(classes, "L_Ident T_WhiteSpace L_Newline L_LComment T_plus ");
+}
+
+TEST(TokenFilter, TokenIsComment) {
+  const std::pair<std::string, bool> rows[] = {
+      {"-- c", true}, {"{- c -}", true}, {"{-# p #-}", true}, {" ", false}, {"\n", false}, {"x", false}};
+  for (const auto& [input, want] : rows) EXPECT_EQ(tokenIsComment(lexOk(input).tokens.at(0)), want) << input;
+}
+
+}  // namespace
+}  // namespace tarnik::lexer
