@@ -7,6 +7,7 @@
 // reply; nodes draw their ids from the state, children first.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "parser/facility.h"
@@ -14,6 +15,11 @@
 #include "syntax/ast.h"
 
 namespace tarnik::parser {
+
+using syntax::LExp;
+// The operator tables of expressions and their entries.
+using ExpOperatorEntry = OperatorEntry<LExp>;
+using ExpOperatorTable = OperatorTable<LExp>;
 
 // An element parser for parseDotTuple.
 using ExpParser = Reply<LExp> (*)(const St&);
@@ -41,13 +47,13 @@ Reply<LExp> parseValueOpExp(const St& s);
 
 // --- Operator tables (constants, built once) -----------------------------------
 
-const OperatorTable& valueOpTable();  // 9 levels, application tightest
-const OperatorTable& procOpTable();   // 12 levels, alphabetised parallel tightest
-const OperatorTable& fullOpTable();   // valueOpTable's levels, then procOpTable's
+const ExpOperatorTable& valueOpTable();  // 9 levels, application tightest
+const ExpOperatorTable& procOpTable();   // 12 levels, alphabetised parallel tightest
+const ExpOperatorTable& fullOpTable();   // valueOpTable's levels, then procOpTable's
 
 // An infix entry that turns the operator token into a BuiltIn node and builds
 // a Fun2 (always without location) once both operands are read.
-OperatorEntry mkFun2Operator(lexer::PrimToken cls, syntax::Const k);
+ExpOperatorEntry mkFun2Operator(lexer::PrimToken cls, syntax::Const k);
 
 // --- Core expressions ------------------------------------------------------------
 
