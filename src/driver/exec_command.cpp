@@ -41,6 +41,7 @@ bool hasOutputOption(const Translate& t) {
 }
 
 void syntaxTreeOutputs(const Translate& t) {
+  lexFile(t.src);
   stageNotBuilt(t.xmlOut ? "--xmlOut" : "--prettyOut", "parser");
 }
 

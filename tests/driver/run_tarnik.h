@@ -1,0 +1,45 @@
+// Runs the built tarnik binary as a user would, in a given directory.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarnik::testing {
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// A started run; stdout and stderr go to files in `captureDir`.
+struct Running {
+  pid_t pid = -1;
+  std::filesystem::path captureDir;
+};
+
+// Starts tarnik with `args` in `cwd` under the C.UTF-8 locale.
+Running startTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+RunResult waitTarnik(const Running& run);
+RunResult runTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// A fresh empty directory, removed with its contents when the value dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace tarnik::testing
