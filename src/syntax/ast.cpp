@@ -32,6 +32,20 @@ static_assert(countConsts() == kConstCount, "consts.def must list every constant
 
 }  // namespace
 
+TK_SUM_DEFINITIONS(Ident)
+TK_SUM_DEFINITIONS(Selector)
+TK_SUM_DEFINITIONS(Pattern)
+TK_SUM_DEFINITIONS(Range)
+TK_SUM_DEFINITIONS(CompGen)
+TK_SUM_DEFINITIONS(CommField)
+TK_SUM_DEFINITIONS(LinkList)
+TK_SUM_DEFINITIONS(Exp)
+TK_SUM_DEFINITIONS(NATuples)
+TK_SUM_DEFINITIONS(FunCase)
+TK_SUM_DEFINITIONS(AssertDecl)
+TK_SUM_DEFINITIONS(Decl)
+TK_SUM_DEFINITIONS(Comment)
+
 std::string_view conName(Const c) { return kConstNames[static_cast<std::size_t>(c)]; }
 std::string_view constSpelling(Const c) { return kConstSpellings[static_cast<std::size_t>(c)]; }
 

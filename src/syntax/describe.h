@@ -39,6 +39,11 @@ constexpr std::array<std::string_view, N> splitNames(std::string_view s) {
   return out;
 }
 
+template <class A, class Variant>
+struct IsAlternativeOf : std::false_type {};
+template <class A, template <class...> class Variant, class... Ts>
+struct IsAlternativeOf<A, Variant<Ts...>> : std::bool_constant<(std::is_same_v<A, Ts> || ...)> {};
+
 }  // namespace tarnik::syntax::detail
 
 // Inside an alternative or record struct: its description and its
@@ -49,8 +54,14 @@ constexpr std::array<std::string_view, N> splitNames(std::string_view s) {
   static constexpr auto kFieldNames =                                               \
       ::tarnik::syntax::detail::splitNames<::tarnik::syntax::detail::countNames(    \
           #__VA_ARGS__)>(#__VA_ARGS__);                                             \
-  auto fields() const { return std::tie(__VA_ARGS__); }                             \
-  auto fields() { return std::tie(__VA_ARGS__); }                                   \
+  template <int = 0> /* instantiated only where a walk asks */                      \
+  auto fields() const {                                                             \
+    return std::tie(__VA_ARGS__);                                                   \
+  }                                                                                 \
+  template <int = 0>                                                                \
+  auto fields() {                                                                   \
+    return std::tie(__VA_ARGS__);                                                   \
+  }                                                                                 \
   std::strong_ordering operator<=>(const Self&) const = default;                    \
   bool operator==(const Self&) const = default;
 
@@ -64,16 +75,34 @@ constexpr std::array<std::string_view, N> splitNames(std::string_view s) {
 
 // Inside a sum struct whose only member is `std::variant<...> alt`: the
 // marker the walks look for, a converting constructor from any alternative,
-// and comparisons (alternative first, then its fields).
+// copying, and comparisons (alternative first, then its fields). Only the
+// alternatives themselves convert, never values that merely could build one.
+// The copying and comparing members are defined once, in a .cpp file, with
+// TK_SUM_DEFINITIONS, so that users of the tree do not instantiate them.
 #define TK_SUM(Self)                                                                \
   static constexpr bool kIsSum = true;                                              \
-  Self() = default;                                                                 \
+  Self();                                                                           \
   template <class A>                                                                \
-    requires(!std::is_same_v<std::remove_cvref_t<A>, Self> &&                       \
-             std::is_constructible_v<decltype(alt), A &&>)                          \
+    requires ::tarnik::syntax::detail::IsAlternativeOf<std::remove_cvref_t<A>,      \
+                                                       decltype(alt)>::value        \
   Self(A&& a) : alt(std::forward<A>(a)) {}                                          \
-  std::strong_ordering operator<=>(const Self&) const = default;                    \
-  bool operator==(const Self&) const = default;
+  Self(const Self&);                                                                \
+  Self(Self&&) noexcept;                                                            \
+  Self& operator=(const Self&);                                                     \
+  Self& operator=(Self&&) noexcept;                                                 \
+  ~Self();                                                                          \
+  std::strong_ordering operator<=>(const Self&) const;                              \
+  bool operator==(const Self&) const;
+
+#define TK_SUM_DEFINITIONS(Self)                                                    \
+  Self::Self() = default;                                                           \
+  Self::Self(const Self&) = default;                                                \
+  Self::Self(Self&&) noexcept = default;                                            \
+  Self& Self::operator=(const Self&) = default;                                     \
+  Self& Self::operator=(Self&&) noexcept = default;                                 \
+  Self::~Self() = default;                                                          \
+  std::strong_ordering Self::operator<=>(const Self&) const = default;              \
+  bool Self::operator==(const Self&) const = default;
 
 // An enumeration of nullary alternatives with its constructor names.
 #define TK_ENUM(Name, ...)                                                          \

@@ -79,6 +79,32 @@ concept AltType = requires {
 // ---------------------------------------------------------------------------
 // A value as its constructor and fields
 
+namespace detail {
+
+// f(alternative) for the active alternative of a variant, and f(field) for
+// each element of a tuple of fields. Plain index tests, which compile much
+// faster than std::visit and std::apply over the whole tree.
+template <class Variant, class F, std::size_t... I>
+void visitActive(Variant& v, F& f, std::index_sequence<I...>) {
+  const std::size_t k = v.index();
+  ((k == I ? (void)f(*std::get_if<I>(&v)) : (void)0), ...);
+}
+template <class Variant, class F>
+void visitActive(Variant& v, F& f) {
+  visitActive(v, f, std::make_index_sequence<std::variant_size_v<std::remove_const_t<Variant>>>{});
+}
+
+template <class Tuple, class F, std::size_t... I>
+void eachOf(const Tuple& t, F& f, std::index_sequence<I...>) {
+  (f(std::get<I>(t)), ...);
+}
+template <class Tuple, class F>
+void eachOf(const Tuple& t, F& f) {
+  eachOf(t, f, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+}
+
+}  // namespace detail
+
 template <class V, class F>
   requires SumType<V>
 decltype(auto) visitAlt(const V& v, F&& f) {
@@ -100,9 +126,9 @@ template <class V, class F>
   requires SumType<V> || AltType<V>
 void forEachField(const V& v, F&& f) {
   if constexpr (SumType<V>)
-    std::visit([&](const auto& a) { forEachField(a, f); }, v.alt);
+    detail::visitActive(v.alt, [&](const auto& a) { forEachField(a, f); });
   else
-    std::apply([&](const auto&... fs) { (f(fs), ...); }, v.fields());
+    detail::eachOf(v.fields(), f);
 }
 
 // ---------------------------------------------------------------------------
@@ -126,9 +152,11 @@ struct Rewriter {
         changed = true;
       }
     } else if constexpr (SumType<V>) {
-      changed = std::visit([&](auto& a) { return go(a); }, v.alt);
+      auto one = [&](auto& a) { changed = go(a); };
+      detail::visitActive(v.alt, one);
     } else if constexpr (AltType<V>) {
-      std::apply([&](auto&... fs) { ((changed = go(fs) || changed), ...); }, v.fields());
+      auto one = [&](auto& field) { changed = go(field) || changed; };
+      detail::eachOf(v.fields(), one);
     } else if constexpr (IsVector<V>::value) {
       for (auto& e : v) changed = go(e) || changed;
     } else if constexpr (IsOptional<V>::value) {
@@ -159,9 +187,11 @@ struct PreOrder {
     if constexpr (IsBox<V>::value) {
       go(*v);
     } else if constexpr (SumType<V>) {
-      std::visit([&](const auto& a) { go(a); }, v.alt);
+      auto one = [&](const auto& a) { go(a); };
+      detail::visitActive(v.alt, one);
     } else if constexpr (AltType<V>) {
-      std::apply([&](const auto&... fs) { (go(fs), ...); }, v.fields());
+      auto one = [&](const auto& field) { go(field); };
+      detail::eachOf(v.fields(), one);
     } else if constexpr (IsVector<V>::value) {
       for (const auto& e : v) go(e);
     } else if constexpr (IsOptional<V>::value) {
