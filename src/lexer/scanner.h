@@ -1,7 +1,6 @@
 // Internal interface of the generated scanner.
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -15,9 +14,9 @@ struct ScanOutput {
   std::vector<SkippedText> skipped;
 };
 
-// Scans buf[0, len), where buf[len] is 0 and `utf8` is the same text in
-// UTF-8; token texts view `utf8`. Returns the first error, if any.
-std::optional<LexError> scanCodePoints(const char32_t* buf, std::size_t len, std::string_view utf8,
-                                       ScanOutput& out);
+// Scans valid UTF-8 text that is followed in memory by a 0 byte (as the
+// text of a std::string is); token texts view `text`. Returns the first
+// error, if any.
+std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out);
 
 }  // namespace tarnik::lexer

@@ -1,6 +1,9 @@
 // The scanner of CSPM source text. re2c generates the automaton from the
-// rules below; it runs over the decoded code points of the text, so match
-// lengths and positions count characters.
+// rules below. It runs over the UTF-8 bytes of the text (every rule matches
+// whole characters); lengths and positions count characters, found by
+// counting the bytes that begin a character. Scanning the bytes in place
+// needs no decoded copy of the text, which would take four bytes per
+// character.
 //
 // Start conditions:
 //   Normal       ordinary text (start code 0)
@@ -10,6 +13,9 @@
 
 #include "lexer/scanner.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <limits>
 
 #include "support/unicode.h"
@@ -19,8 +25,6 @@ namespace tarnik::lexer {
 /*!conditions:re2c*/
 
 namespace {
-
-using support::utf8Length;
 
 // The character a lexical error names: a character literal for printable
 // characters, otherwise its code.
@@ -41,117 +45,167 @@ std::string describeChar(char32_t c) {
   return s;
 }
 
+using Byte = unsigned char;
+
+// Reserving room for every token ahead avoids copying the list as it grows.
+// The list is large (some 40 bytes per token), and fresh memory costs a
+// page fault per page, so a list of several megabytes asks for huge pages.
+void reserveTokens(std::vector<Token>& tokens, std::size_t n) {
+  tokens.reserve(n);
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  auto begin = (reinterpret_cast<std::uintptr_t>(tokens.data()) + kPage - 1) & ~(kPage - 1);
+  auto end = reinterpret_cast<std::uintptr_t>(tokens.data() + tokens.capacity()) & ~(kPage - 1);
+  if (end > begin && end - begin >= 2 * kHuge) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+// The character that begins at `p` in valid UTF-8.
+char32_t charAt(const unsigned char* p) {
+  if (p[0] < 0x80) return p[0];
+  if (p[0] < 0xE0) return static_cast<char32_t>(((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+  if (p[0] < 0xF0) return static_cast<char32_t>(((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+  return static_cast<char32_t>(((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+}
+
 class Scanner {
  public:
-  Scanner(const char32_t* buf, std::size_t len, std::string_view utf8, ScanOutput& out)
-      : buf_(buf), lim_(buf + len), cur_(buf), utf8_(utf8), out_(out) {}
+  Scanner(std::string_view text, ScanOutput& out)
+      : buf_(reinterpret_cast<const Byte*>(text.data())), lim_(buf_ + text.size()), cur_(buf_), out_(out) {}
 
   std::optional<LexError> run();
 
  private:
-  // Position of the character at `p`; valid for p at or after the last
-  // advance() and on the current line or later.
-  AlexPosn posnAt(const char32_t* p) const {
-    auto off = static_cast<std::int32_t>(p - buf_);
-    return AlexPosn{off, line_, off - lineStart_ + 1};
-  }
+  AlexPosn posn() const { return AlexPosn{pos_, line_, pos_ - lineStart_ + 1}; }
 
-  // Moves the line count and the byte offset over [from, to).
-  std::size_t advance(const char32_t* from, const char32_t* to) {
-    std::size_t bytes = 0;
-    for (const char32_t* p = from; p != to; ++p) {
-      bytes += static_cast<std::size_t>(utf8Length(*p));
-      if (*p == U'\n') {
+  // Moves the position over the characters in [from, to); returns their number.
+  std::int32_t advance(const Byte* from, const Byte* to) {
+    std::int32_t chars = 0;
+    for (const Byte* p = from; p != to; ++p) {
+      if ((*p & 0xC0) == 0x80) continue;  // continuation byte
+      ++chars;
+      if (*p == '\n') {
         ++line_;
-        lineStart_ = static_cast<std::int32_t>(p - buf_) + 1;
+        lineStart_ = pos_ + chars;
       }
     }
-    std::size_t start = byte_;
-    byte_ += bytes;
-    return start;
+    pos_ += chars;
+    return chars;
   }
 
-  void emit(PrimToken cls, const char32_t* from, const char32_t* to) {
-    AlexPosn start = posnAt(from);
-    std::size_t b0 = advance(from, to);
-    out_.tokens.push_back(Token{TokenId{count_++}, start, static_cast<std::int32_t>(to - from), cls,
-                                utf8_.substr(b0, byte_ - b0)});
+  std::string_view text(const Byte* from, const Byte* to) const {
+    return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
   }
 
-  void skip(const char32_t* from, const char32_t* to) {
-    std::size_t b0 = advance(from, to);
+  void push(PrimToken cls, AlexPosn start, std::int32_t len, const Byte* from, const Byte* to) {
+    if (out_.tokens.size() == out_.tokens.capacity()) reserveTokens(out_.tokens, 2 * out_.tokens.capacity() + 16);
+    out_.tokens.push_back(Token{TokenId{count_++}, start, len, cls, text(from, to)});
+  }
+
+  // A token of any text.
+  void emit(PrimToken cls, const Byte* from, const Byte* to) {
+    AlexPosn start = posn();
+    push(cls, start, advance(from, to), from, to);
+  }
+
+  // A token of ASCII characters other than newline, so one character per
+  // byte: most tokens, and the cheap case.
+  void emitFlat(PrimToken cls, const Byte* from, const Byte* to) {
+    AlexPosn start = posn();
+    auto len = static_cast<std::int32_t>(to - from);
+    pos_ += len;
+    push(cls, start, len, from, to);
+  }
+
+  void emitNewline(const Byte* from) {
+    AlexPosn start = posn();
+    ++pos_;
+    ++line_;
+    lineStart_ = pos_;
+    push(PrimToken::L_Newline, start, 1, from, from + 1);
+  }
+
+  void skip(const Byte* from, const Byte* to) {
+    advance(from, to);
     auto before = static_cast<std::uint32_t>(out_.tokens.size());
     auto& sk = out_.skipped;
-    if (!sk.empty() && sk.back().beforeToken == before &&
-        sk.back().text.data() + sk.back().text.size() == utf8_.data() + b0) {
-      sk.back().text = std::string_view(sk.back().text.data(), sk.back().text.size() + byte_ - b0);
+    const char* at = reinterpret_cast<const char*>(from);
+    if (!sk.empty() && sk.back().beforeToken == before && sk.back().text.data() + sk.back().text.size() == at) {
+      sk.back().text = std::string_view(sk.back().text.data(), sk.back().text.size() + static_cast<std::size_t>(to - from));
     } else {
-      sk.push_back(SkippedText{before, utf8_.substr(b0, byte_ - b0)});
+      sk.push_back(SkippedText{before, text(from, to)});
     }
   }
 
-  LexError errorAt(const char32_t* p, std::string msg) const { return LexError{posnAt(p), std::move(msg)}; }
+  // An error at the current position, which is where every failing match begins.
+  LexError error(std::string msg) const { return LexError{posn(), std::move(msg)}; }
 
-  std::optional<LexError> blockComment(const char32_t* tok);
-  std::optional<LexError> formulaString(const char32_t* tok);
+  std::optional<LexError> blockComment(const Byte* tok);
+  std::optional<LexError> formulaString(const Byte* tok);
 
-  const char32_t* const buf_;
-  const char32_t* const lim_;  // *lim_ is the sentinel 0
-  const char32_t* cur_;
-  std::string_view utf8_;
+  const Byte* const buf_;
+  const Byte* const lim_;  // *lim_ is the 0 that ends every std::string
+  const Byte* cur_;
   ScanOutput& out_;
-  std::size_t byte_ = 0;  // byte offset in utf8_ of cur_ after the last advance
+  std::int32_t pos_ = 0;        // character offset of cur_
   std::int32_t line_ = 1;
-  std::int32_t lineStart_ = 0;
+  std::int32_t lineStart_ = 0;  // character offset of the current line's start
   std::int32_t count_ = 0;
   int cond_ = yycNormal;
 };
 
 // Reads a nested "{- ... -}" from `tok`, which points at the "{-".
-std::optional<LexError> Scanner::blockComment(const char32_t* tok) {
-  const char32_t* p = tok + 2;
+std::optional<LexError> Scanner::blockComment(const Byte* tok) {
+  const Byte* p = tok + 2;
   int depth = 1;
   while (depth > 0) {
-    if (p == lim_) return errorAt(tok, "Unclosed Blockcomment");
-    if (p[0] == U'{' && p + 1 != lim_ && p[1] == U'-') {
+    if (p == lim_) return error("Unclosed Blockcomment");
+    if (p[0] == '{' && p + 1 != lim_ && p[1] == '-') {
       ++depth;
       p += 2;
-    } else if (p[0] == U'-' && p + 1 != lim_ && p[1] == U'}') {
+    } else if (p[0] == '-' && p + 1 != lim_ && p[1] == '}') {
       --depth;
       p += 2;
     } else {
       ++p;
     }
   }
-  std::size_t n = static_cast<std::size_t>(p - tok);
-  bool pragma = n >= 5 && tok[2] == U'#' && p[-3] == U'#';
+  bool pragma = p - tok >= 5 && tok[2] == '#' && p[-3] == '#';
   emit(pragma ? PrimToken::L_Pragma : PrimToken::L_BComment, tok, p);
   cur_ = p;
   return std::nullopt;
 }
 
 // Reads a formula string from its opening quote at `tok` to the next quote.
-std::optional<LexError> Scanner::formulaString(const char32_t* tok) {
-  const char32_t* p = tok + 1;
-  while (p != lim_ && *p != U'"') ++p;
-  if (p == lim_) return errorAt(tok, "Unclosed String");
+std::optional<LexError> Scanner::formulaString(const Byte* tok) {
+  const Byte* p = tok + 1;
+  while (p != lim_ && *p != '"') ++p;
+  if (p == lim_) return error("Unclosed String");
   emit(PrimToken::L_String, tok, p + 1);
   cur_ = p + 1;
   return std::nullopt;
 }
 
 std::optional<LexError> Scanner::run() {
-  const char32_t* YYMARKER = nullptr;
-  const char32_t* const YYLIMIT = lim_;
+  const Byte* YYMARKER = nullptr;
+  const Byte* const YYLIMIT = lim_;
   for (;;) {
-    const char32_t* YYCURSOR = cur_;
-    const char32_t* const tok = cur_;
+    const Byte* YYCURSOR = cur_;
+    const Byte* const tok = cur_;
 // Each action ends the step with `continue` (next token) or `return`.
+// FLAT is for tokens of ASCII characters other than newline.
 #define TOKEN(cls)                         \
   {                                        \
     emit(PrimToken::cls, tok, YYCURSOR);   \
     cur_ = YYCURSOR;                       \
     continue;                              \
+  }
+#define FLAT(cls)                            \
+  {                                          \
+    emitFlat(PrimToken::cls, tok, YYCURSOR); \
+    cur_ = YYCURSOR;                         \
+    continue;                                \
   }
 #define SKIP()                             \
   {                                        \
@@ -165,7 +219,7 @@ std::optional<LexError> Scanner::run() {
     continue;                              \
   }
     /*!re2c
-      re2c:define:YYCTYPE = char32_t;
+      re2c:define:YYCTYPE = Byte;
       re2c:yyfill:enable = 0;
       re2c:eof = 0;
       re2c:define:YYGETCONDITION = "cond_";
@@ -181,106 +235,106 @@ std::optional<LexError> Scanner::run() {
       filler    = [\x21\x23-\x5A\x5C\x5E-\x7E];
 
       <*> $ { return std::nullopt; }
-      <*> * { return errorAt(tok, "lexical error at " + describeChar(*tok)); }
+      <*> * { return error("lexical error at " + describeChar(charAt(tok))); }
       <*> "{-" { READER(blockComment); }
 
-      <Normal> "\n"                     { TOKEN(L_Newline); }
-      <Normal> blank+                   { TOKEN(T_WhiteSpace); }
+      <Normal> "\n"                     { emitNewline(tok); cur_ = YYCURSOR; continue; }
+      <Normal> blank+                   { FLAT(T_WhiteSpace); }
       <Normal> "--" [^\n]*              { TOKEN(L_LComment); }
 
       // Keywords and "include" before identifiers: the first rule wins a tie.
-      <Normal> "channel"     { TOKEN(T_channel); }
-      <Normal> "datatype"    { TOKEN(T_datatype); }
-      <Normal> "nametype"    { TOKEN(T_nametype); }
-      <Normal> "subtype"     { TOKEN(T_subtype); }
-      <Normal> "assert"      { TOKEN(T_assert); }
-      <Normal> "pragma"      { TOKEN(T_pragma); }
-      <Normal> "transparent" { TOKEN(T_transparent); }
-      <Normal> "external"    { TOKEN(T_external); }
-      <Normal> "print"       { TOKEN(T_print); }
-      <Normal> "if"          { TOKEN(T_if); }
-      <Normal> "then"        { TOKEN(T_then); }
-      <Normal> "else"        { TOKEN(T_else); }
-      <Normal> "let"         { TOKEN(T_let); }
-      <Normal> "within"      { TOKEN(T_within); }
-      <Normal> "true"        { TOKEN(T_true); }
-      <Normal> "false"       { TOKEN(T_false); }
-      <Normal> "not"         { TOKEN(T_not); }
-      <Normal> "and"         { TOKEN(T_and); }
-      <Normal> "or"          { TOKEN(T_or); }
-      <Normal> "STOP"        { TOKEN(T_STOP); }
-      <Normal> "SKIP"        { TOKEN(T_SKIP); }
-      <Normal> "Events"      { TOKEN(T_Events); }
-      <Normal> "Int"         { TOKEN(T_Int); }
-      <Normal> "Bool"        { TOKEN(T_Bool); }
-      <Normal> "CHAOS"       { TOKEN(T_CHAOS); }
-      <Normal> "include"     { TOKEN(L_Include); }
-      <Normal> letter identChar*        { TOKEN(L_Ident); }
+      <Normal> "channel"     { FLAT(T_channel); }
+      <Normal> "datatype"    { FLAT(T_datatype); }
+      <Normal> "nametype"    { FLAT(T_nametype); }
+      <Normal> "subtype"     { FLAT(T_subtype); }
+      <Normal> "assert"      { FLAT(T_assert); }
+      <Normal> "pragma"      { FLAT(T_pragma); }
+      <Normal> "transparent" { FLAT(T_transparent); }
+      <Normal> "external"    { FLAT(T_external); }
+      <Normal> "print"       { FLAT(T_print); }
+      <Normal> "if"          { FLAT(T_if); }
+      <Normal> "then"        { FLAT(T_then); }
+      <Normal> "else"        { FLAT(T_else); }
+      <Normal> "let"         { FLAT(T_let); }
+      <Normal> "within"      { FLAT(T_within); }
+      <Normal> "true"        { FLAT(T_true); }
+      <Normal> "false"       { FLAT(T_false); }
+      <Normal> "not"         { FLAT(T_not); }
+      <Normal> "and"         { FLAT(T_and); }
+      <Normal> "or"          { FLAT(T_or); }
+      <Normal> "STOP"        { FLAT(T_STOP); }
+      <Normal> "SKIP"        { FLAT(T_SKIP); }
+      <Normal> "Events"      { FLAT(T_Events); }
+      <Normal> "Int"         { FLAT(T_Int); }
+      <Normal> "Bool"        { FLAT(T_Bool); }
+      <Normal> "CHAOS"       { FLAT(T_CHAOS); }
+      <Normal> "include"     { FLAT(L_Include); }
+      <Normal> letter identChar*        { FLAT(L_Ident); }
 
-      <Normal> [0-9]+                   { TOKEN(L_Integer); }
-      <Normal> "0" [oO] [0-7]+          { TOKEN(L_Integer); }
-      <Normal> "0" [xX] [0-9a-fA-F]+    { TOKEN(L_Integer); }
+      <Normal> [0-9]+                   { FLAT(L_Integer); }
+      <Normal> "0" [oO] [0-7]+          { FLAT(L_Integer); }
+      <Normal> "0" [xX] [0-9a-fA-F]+    { FLAT(L_Integer); }
       // A blank inside a string literal must be followed by a white character.
       <Normal> ["] (strChar | " " white)* ["]  { TOKEN(L_String); }
 
-      <Normal> "^"    { TOKEN(T_hat); }
-      <Normal> "#"    { TOKEN(T_hash); }
-      <Normal> "*"    { TOKEN(T_times); }
-      <Normal> "/"    { TOKEN(T_slash); }
-      <Normal> "%"    { TOKEN(T_percent); }
-      <Normal> "+"    { TOKEN(T_plus); }
-      <Normal> "-"    { TOKEN(T_minus); }
-      <Normal> "=="   { TOKEN(T_eq); }
-      <Normal> "!="   { TOKEN(T_neq); }
-      <Normal> ">="   { TOKEN(T_ge); }
-      <Normal> "<="   { TOKEN(T_le); }
-      <Normal> "<"    { TOKEN(T_lt); }
-      <Normal> ">"    { TOKEN(T_gt); }
-      <Normal> "&"    { TOKEN(T_amp); }
-      <Normal> ";"    { TOKEN(T_semicolon); }
-      <Normal> ","    { TOKEN(T_comma); }
-      <Normal> "/\\"  { TOKEN(T_triangle); }
-      <Normal> "[]"   { TOKEN(T_box); }
-      <Normal> "[>"   { TOKEN(T_rhd); }
-      <Normal> "|>"   { TOKEN(T_exp); }
-      <Normal> "|~|"  { TOKEN(T_sqcap); }
-      <Normal> "|||"  { TOKEN(T_interleave); }
-      <Normal> "\\"   { TOKEN(T_backslash); }
-      <Normal> "||"   { TOKEN(T_parallel); }
-      <Normal> "|"    { TOKEN(T_mid); }
-      <Normal> "@"    { TOKEN(T_at); }
-      <Normal> "@@"   { TOKEN(T_atat); }
-      <Normal> "->"   { TOKEN(T_rightarrow); }
-      <Normal> "<-"   { TOKEN(T_leftarrow); }
-      <Normal> "<->"  { TOKEN(T_leftrightarrow); }
-      <Normal> "."    { TOKEN(T_dot); }
-      <Normal> ".."   { TOKEN(T_dotdot); }
-      <Normal> "!"    { TOKEN(T_exclamation); }
-      <Normal> "?"    { TOKEN(T_questionmark); }
-      <Normal> ":"    { TOKEN(T_colon); }
-      <Normal> "("    { TOKEN(T_openParen); }
-      <Normal> ")"    { TOKEN(T_closeParen); }
-      <Normal> "{"    { TOKEN(T_openBrace); }
-      <Normal> "}"    { TOKEN(T_closeBrace); }
-      <Normal> "["    { TOKEN(T_openBrack); }
-      <Normal> "]"    { TOKEN(T_closeBrack); }
-      <Normal> "[|"   { TOKEN(T_openOxBrack); }
-      <Normal> "|]"   { TOKEN(T_closeOxBrack); }
-      <Normal> "[["   { TOKEN(T_openBrackBrack); }
-      <Normal> "]]"   { TOKEN(T_closeBrackBrack); }
-      <Normal> "{|"   { TOKEN(T_openPBrace); }
-      <Normal> "|}"   { TOKEN(T_closePBrace); }
-      <Normal> "_"    { TOKEN(T_underscore); }
-      <Normal> "="    { TOKEN(T_is); }
-      <Normal> "[="   { TOKEN(T_Refine); }
-      <Normal> "[T="  { TOKEN(T_trace); }
-      <Normal> "[F="  { TOKEN(T_failure); }
-      <Normal> "[FD=" { TOKEN(T_failureDivergence); }
-      <Normal> "[R="  { TOKEN(T_refusalTesting); }
-      <Normal> "[RD=" { TOKEN(T_refusalTestingDiv); }
-      <Normal> "[V="  { TOKEN(T_revivalTesting); }
-      <Normal> "[VD=" { TOKEN(T_revivalTestingDiv); }
-      <Normal> "[TP=" { TOKEN(T_tauPriorityOp); }
+      <Normal> "^"    { FLAT(T_hat); }
+      <Normal> "#"    { FLAT(T_hash); }
+      <Normal> "*"    { FLAT(T_times); }
+      <Normal> "/"    { FLAT(T_slash); }
+      <Normal> "%"    { FLAT(T_percent); }
+      <Normal> "+"    { FLAT(T_plus); }
+      <Normal> "-"    { FLAT(T_minus); }
+      <Normal> "=="   { FLAT(T_eq); }
+      <Normal> "!="   { FLAT(T_neq); }
+      <Normal> ">="   { FLAT(T_ge); }
+      <Normal> "<="   { FLAT(T_le); }
+      <Normal> "<"    { FLAT(T_lt); }
+      <Normal> ">"    { FLAT(T_gt); }
+      <Normal> "&"    { FLAT(T_amp); }
+      <Normal> ";"    { FLAT(T_semicolon); }
+      <Normal> ","    { FLAT(T_comma); }
+      <Normal> "/\\"  { FLAT(T_triangle); }
+      <Normal> "[]"   { FLAT(T_box); }
+      <Normal> "[>"   { FLAT(T_rhd); }
+      <Normal> "|>"   { FLAT(T_exp); }
+      <Normal> "|~|"  { FLAT(T_sqcap); }
+      <Normal> "|||"  { FLAT(T_interleave); }
+      <Normal> "\\"   { FLAT(T_backslash); }
+      <Normal> "||"   { FLAT(T_parallel); }
+      <Normal> "|"    { FLAT(T_mid); }
+      <Normal> "@"    { FLAT(T_at); }
+      <Normal> "@@"   { FLAT(T_atat); }
+      <Normal> "->"   { FLAT(T_rightarrow); }
+      <Normal> "<-"   { FLAT(T_leftarrow); }
+      <Normal> "<->"  { FLAT(T_leftrightarrow); }
+      <Normal> "."    { FLAT(T_dot); }
+      <Normal> ".."   { FLAT(T_dotdot); }
+      <Normal> "!"    { FLAT(T_exclamation); }
+      <Normal> "?"    { FLAT(T_questionmark); }
+      <Normal> ":"    { FLAT(T_colon); }
+      <Normal> "("    { FLAT(T_openParen); }
+      <Normal> ")"    { FLAT(T_closeParen); }
+      <Normal> "{"    { FLAT(T_openBrace); }
+      <Normal> "}"    { FLAT(T_closeBrace); }
+      <Normal> "["    { FLAT(T_openBrack); }
+      <Normal> "]"    { FLAT(T_closeBrack); }
+      <Normal> "[|"   { FLAT(T_openOxBrack); }
+      <Normal> "|]"   { FLAT(T_closeOxBrack); }
+      <Normal> "[["   { FLAT(T_openBrackBrack); }
+      <Normal> "]]"   { FLAT(T_closeBrackBrack); }
+      <Normal> "{|"   { FLAT(T_openPBrace); }
+      <Normal> "|}"   { FLAT(T_closePBrace); }
+      <Normal> "_"    { FLAT(T_underscore); }
+      <Normal> "="    { FLAT(T_is); }
+      <Normal> "[="   { FLAT(T_Refine); }
+      <Normal> "[T="  { FLAT(T_trace); }
+      <Normal> "[F="  { FLAT(T_failure); }
+      <Normal> "[FD=" { FLAT(T_failureDivergence); }
+      <Normal> "[R="  { FLAT(T_refusalTesting); }
+      <Normal> "[RD=" { FLAT(T_refusalTestingDiv); }
+      <Normal> "[V="  { FLAT(T_revivalTesting); }
+      <Normal> "[VD=" { FLAT(T_revivalTestingDiv); }
+      <Normal> "[TP=" { FLAT(T_tauPriorityOp); }
 
       <Normal> "\u00AC" { TOKEN(T_not); }
       <Normal> "\u2225" { TOKEN(T_parallel); }
@@ -303,33 +357,34 @@ std::optional<LexError> Scanner::run() {
       <Normal> "\u27E9" { TOKEN(T_gt); }
       <Normal> "\u27F7" { TOKEN(T_leftrightarrow); }
 
-      <Normal> "|=" => ModelCheck  { TOKEN(T_model_check); }
-      <Normal> ":[" => Assert      { TOKEN(T_openAssertBrack); }
+      <Normal> "|=" => ModelCheck  { FLAT(T_model_check); }
+      <Normal> ":[" => Assert      { FLAT(T_openAssertBrack); }
 
       <ModelCheck> white               { SKIP(); }
-      <ModelCheck> "LTL:" => Formula   { TOKEN(T_LTL); }
-      <ModelCheck> "CTL:" => Formula   { TOKEN(T_CTL); }
+      <ModelCheck> "LTL:" => Formula   { FLAT(T_LTL); }
+      <ModelCheck> "CTL:" => Formula   { FLAT(T_CTL); }
 
       <Assert> white+           { TOKEN(T_WhiteSpace); }
-      <Assert> "tau"            { TOKEN(T_tau); }
-      <Assert> "priority"       { TOKEN(T_priority); }
-      <Assert> "over"           { TOKEN(T_over); }
-      <Assert> "deadlock"       { TOKEN(T_deadlock); }
-      <Assert> "deterministic"  { TOKEN(T_deterministic); }
-      <Assert> "livelock"       { TOKEN(T_livelock); }
-      <Assert> "divergence"     { TOKEN(T_livelock); }
-      <Assert> "free"           { TOKEN(T_free); }
-      <Assert> "[F]"            { TOKEN(T_F); }
-      <Assert> "[FD]"           { TOKEN(T_FD); }
-      <Assert> "[T]"            { TOKEN(T_T); }
-      <Assert> "]" => Normal    { TOKEN(T_closeSpecialBrack); }
-      <Assert> "]:" => Normal   { TOKEN(T_closeAssertBrack); }
+      <Assert> "tau"            { FLAT(T_tau); }
+      <Assert> "priority"       { FLAT(T_priority); }
+      <Assert> "over"           { FLAT(T_over); }
+      <Assert> "deadlock"       { FLAT(T_deadlock); }
+      <Assert> "deterministic"  { FLAT(T_deterministic); }
+      <Assert> "livelock"       { FLAT(T_livelock); }
+      <Assert> "divergence"     { FLAT(T_livelock); }
+      <Assert> "free"           { FLAT(T_free); }
+      <Assert> "[F]"            { FLAT(T_F); }
+      <Assert> "[FD]"           { FLAT(T_FD); }
+      <Assert> "[T]"            { FLAT(T_T); }
+      <Assert> "]" => Normal    { FLAT(T_closeSpecialBrack); }
+      <Assert> "]:" => Normal   { FLAT(T_closeAssertBrack); }
       <Assert> filler           { SKIP(); }
 
       <Formula> white           { SKIP(); }
       <Formula> ["] => Normal   { READER(formulaString); }
     */
 #undef TOKEN
+#undef FLAT
 #undef SKIP
 #undef READER
   }
@@ -337,24 +392,22 @@ std::optional<LexError> Scanner::run() {
 
 }  // namespace
 
-std::optional<LexError> scanCodePoints(const char32_t* buf, std::size_t len, std::string_view utf8,
-                                       ScanOutput& out) {
-  return Scanner(buf, len, utf8, out).run();
+std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out) {
+  return Scanner(text, out).run();
 }
 
 LexResult lexPlain(std::string utf8Text) {
-  support::DecodedText decoded = support::decodeUtf8(utf8Text);
-  if (decoded.chars.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (utf8Text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     return LexError{alexStartPos, "Input too large"};
   }
-  auto owner = std::make_shared<const std::string>(
-      decoded.valid ? std::move(utf8Text)
-                    : support::encodeUtf8(std::u32string_view(decoded.chars.data(), decoded.chars.size())));
-  std::size_t len = decoded.chars.size();
-  decoded.chars.push_back(0);  // the sentinel the automaton stops at
+  if (!support::isValidUtf8(utf8Text)) {
+    support::DecodedText d = support::decodeUtf8(utf8Text);
+    utf8Text = support::encodeUtf8(std::u32string_view(d.chars.data(), d.chars.size()));
+  }
+  auto owner = std::make_shared<const std::string>(std::move(utf8Text));
   ScanOutput out;
-  out.tokens.reserve(len / 6 + 16);
-  if (auto err = scanCodePoints(decoded.chars.data(), len, *owner, out)) return std::move(*err);
+  reserveTokens(out.tokens, owner->size() / 2 + 16);
+  if (auto err = scanUtf8(*owner, out)) return std::move(*err);
   TokenList list;
   list.tokens = std::move(out.tokens);
   list.skipped = std::move(out.skipped);
