@@ -11,11 +11,11 @@
 // integers, enumerations and the lexer's token types are leaves.
 //
 // The walks recurse once per tree level; deep trees are walked on the large
-// stack the front end runs on. Include this header in .cpp files only: it
-// instantiates templates over the whole tree.
+// stack the front end runs on (support/big_stack.h).
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -133,94 +133,117 @@ void forEachField(const V& v, F&& f) {
 
 // ---------------------------------------------------------------------------
 // Rewrite and collect
+//
+// One traversal engine serves every rewrite and every collection: it is
+// compiled once (walk.cpp) and calls back for the nodes of the requested
+// type, so a new walk costs no further instantiation over the tree.
+
+// The values a walk can start from.
+#define TK_WALK_ROOT_TYPES(X) \
+  X(Module<FromParser>)       \
+  X(Module<FromRenaming>)     \
+  X(std::vector<LDecl>)       \
+  X(std::vector<LExp>)        \
+  X(std::vector<LPattern>)    \
+  X(LDecl)                    \
+  X(Decl)                     \
+  X(FunCase)                  \
+  X(LAssertDecl)              \
+  X(AssertDecl)               \
+  X(LConstructor)             \
+  X(Constructor)              \
+  X(LTypeDef)                 \
+  X(TypeDef)                  \
+  X(LNATuples)                \
+  X(NATuples)                 \
+  X(LExp)                     \
+  X(Exp)                      \
+  X(LBuiltIn)                 \
+  X(LRange)                   \
+  X(Range)                    \
+  X(LCompGen)                 \
+  X(CompGen)                  \
+  X(LCompGenList)             \
+  X(LCommField)               \
+  X(CommField)                \
+  X(LLinkList)                \
+  X(LinkList)                 \
+  X(LLink)                    \
+  X(LRename)                  \
+  X(LPattern)                 \
+  X(Pattern)                  \
+  X(Selector)                 \
+  X(LIdent)                   \
+  X(Ident)                    \
+  X(UniqueIdent)              \
+  X(FreeNames)                \
+  X(Comment)                  \
+  X(SrcLoc)
 
 namespace detail {
 
-// Rewrites a private copy in place; reports whether anything changed, so
-// that untouched subtrees keep their shared nodes.
-template <class T, class F>
-struct Rewriter {
-  F& f;
+using TypeTag = const void*;
+template <class T>
+inline constexpr char kTypeTag = 0;
+// A distinct address for every type, the same in every translation unit.
+template <class T>
+TypeTag typeTag() {
+  return &kTypeTag<T>;
+}
 
-  template <class V>
-  bool go(V& v) {
-    bool changed = false;
-    if constexpr (IsBox<V>::value) {
-      typename V::element_type copy = *v;
-      if (go(copy)) {
-        v = V(std::move(copy));
-        changed = true;
-      }
-    } else if constexpr (SumType<V>) {
-      auto one = [&](auto& a) { changed = go(a); };
-      detail::visitActive(v.alt, one);
-    } else if constexpr (AltType<V>) {
-      auto one = [&](auto& field) { changed = go(field) || changed; };
-      detail::eachOf(v.fields(), one);
-    } else if constexpr (IsVector<V>::value) {
-      for (auto& e : v) changed = go(e) || changed;
-    } else if constexpr (IsOptional<V>::value) {
-      if (v) changed = go(*v);
-    } else if constexpr (IsPair<V>::value) {
-      changed = go(v.first);
-      changed = go(v.second) || changed;
-    } else if constexpr (IsMap<V>::value) {
-      for (auto& entry : v) changed = go(entry.second) || changed;
-    }
-    if constexpr (std::is_same_v<V, T>) {
-      if (std::optional<T> r = f(std::as_const(v))) {
-        v = std::move(*r);
-        changed = true;
-      }
-    }
-    return changed;
-  }
+// Called with every node of type `target` (node points to a value of it).
+struct PreOrderVisit {
+  TypeTag target;
+  void (*fn)(void* ctx, const void* node);
+  void* ctx;
+};
+// Called with a private copy of every node of type `target`; returns true
+// after replacing *node.
+struct RewriteVisit {
+  TypeTag target;
+  bool (*fn)(void* ctx, void* node);
+  void* ctx;
 };
 
-template <class T, class F>
-struct PreOrder {
-  F& f;
-
-  template <class V>
-  void go(const V& v) {
-    if constexpr (std::is_same_v<V, T>) f(v);
-    if constexpr (IsBox<V>::value) {
-      go(*v);
-    } else if constexpr (SumType<V>) {
-      auto one = [&](const auto& a) { go(a); };
-      detail::visitActive(v.alt, one);
-    } else if constexpr (AltType<V>) {
-      auto one = [&](const auto& field) { go(field); };
-      detail::eachOf(v.fields(), one);
-    } else if constexpr (IsVector<V>::value) {
-      for (const auto& e : v) go(e);
-    } else if constexpr (IsOptional<V>::value) {
-      if (v) go(*v);
-    } else if constexpr (IsPair<V>::value) {
-      go(v.first);
-      go(v.second);
-    } else if constexpr (IsMap<V>::value) {
-      for (const auto& entry : v) go(entry.second);
-    }
-  }
-};
+#define TK_DECLARE_WALK_ENGINE(V)                         \
+  void preOrder(const V& v, const PreOrderVisit& visit);  \
+  void rewriteInPlace(V& v, const RewriteVisit& visit);
+TK_WALK_ROOT_TYPES(TK_DECLARE_WALK_ENGINE)
+#undef TK_DECLARE_WALK_ENGINE
 
 }  // namespace detail
 
 // Every T in v, bottom-up: the fields of a node are rewritten before the
-// node itself. f(const T&) returns the replacement, or nullopt to keep it.
+// node itself. f(const T&) returns the replacement, or nullopt to keep the
+// node; subtrees without replacements keep their shared nodes.
 template <class T, class V, class F>
 V rewriteBottomUp(V v, F&& f) {
-  detail::Rewriter<T, std::remove_reference_t<F>> r{f};
-  r.go(v);
+  using Fn = std::remove_reference_t<F>;
+  detail::RewriteVisit visit{
+      detail::typeTag<T>(),
+      [](void* ctx, void* node) -> bool {
+        T& n = *static_cast<T*>(node);
+        if (std::optional<T> r = (*static_cast<Fn*>(ctx))(std::as_const(n))) {
+          n = std::move(*r);
+          return true;
+        }
+        return false;
+      },
+      const_cast<void*>(static_cast<const void*>(std::addressof(f)))};
+  detail::rewriteInPlace(v, visit);
   return v;
 }
 
-// f(const T&) for every T in v, in pre-order, fields left to right.
+// f(const T&) for every T in v, in pre-order: a node before its fields,
+// fields left to right.
 template <class T, class V, class F>
 void visitPreOrder(const V& v, F&& f) {
-  detail::PreOrder<T, std::remove_reference_t<F>> w{f};
-  w.go(v);
+  using Fn = std::remove_reference_t<F>;
+  detail::PreOrderVisit visit{
+      detail::typeTag<T>(),
+      [](void* ctx, const void* node) { (*static_cast<Fn*>(ctx))(*static_cast<const T*>(node)); },
+      const_cast<void*>(static_cast<const void*>(std::addressof(f)))};
+  detail::preOrder(v, visit);
 }
 
 template <class T, class V>

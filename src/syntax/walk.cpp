@@ -1,0 +1,77 @@
+#include "syntax/walk.h"
+
+namespace tarnik::syntax::detail {
+
+namespace {
+
+// Rewrites a private copy in place and reports whether anything changed, so
+// that untouched subtrees keep their shared nodes.
+struct Rewriter {
+  const RewriteVisit& visit;
+
+  template <class V>
+  bool go(V& v) {
+    bool changed = false;
+    if constexpr (IsBox<V>::value) {
+      typename V::element_type copy = *v;
+      if (go(copy)) {
+        v = V(std::move(copy));
+        changed = true;
+      }
+    } else if constexpr (SumType<V>) {
+      auto one = [&](auto& a) { changed = go(a); };
+      visitActive(v.alt, one);
+    } else if constexpr (AltType<V>) {
+      auto one = [&](auto& field) { changed = go(field) || changed; };
+      eachOf(v.fields(), one);
+    } else if constexpr (IsVector<V>::value) {
+      for (auto& e : v) changed = go(e) || changed;
+    } else if constexpr (IsOptional<V>::value) {
+      if (v) changed = go(*v);
+    } else if constexpr (IsPair<V>::value) {
+      changed = go(v.first);
+      changed = go(v.second) || changed;
+    } else if constexpr (IsMap<V>::value) {
+      for (auto& entry : v) changed = go(entry.second) || changed;
+    }
+    if (visit.target == typeTag<V>() && visit.fn(visit.ctx, &v)) changed = true;
+    return changed;
+  }
+};
+
+struct PreOrder {
+  const PreOrderVisit& visit;
+
+  template <class V>
+  void go(const V& v) {
+    if (visit.target == typeTag<V>()) visit.fn(visit.ctx, &v);
+    if constexpr (IsBox<V>::value) {
+      go(*v);
+    } else if constexpr (SumType<V>) {
+      auto one = [&](const auto& a) { go(a); };
+      visitActive(v.alt, one);
+    } else if constexpr (AltType<V>) {
+      auto one = [&](const auto& field) { go(field); };
+      eachOf(v.fields(), one);
+    } else if constexpr (IsVector<V>::value) {
+      for (const auto& e : v) go(e);
+    } else if constexpr (IsOptional<V>::value) {
+      if (v) go(*v);
+    } else if constexpr (IsPair<V>::value) {
+      go(v.first);
+      go(v.second);
+    } else if constexpr (IsMap<V>::value) {
+      for (const auto& entry : v) go(entry.second);
+    }
+  }
+};
+
+}  // namespace
+
+#define TK_DEFINE_WALK_ENGINE(V)                                                          \
+  void preOrder(const V& v, const PreOrderVisit& visit) { PreOrder{visit}.go(v); }         \
+  void rewriteInPlace(V& v, const RewriteVisit& visit) { Rewriter{visit}.go(v); }
+TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
+#undef TK_DEFINE_WALK_ENGINE
+
+}  // namespace tarnik::syntax::detail
