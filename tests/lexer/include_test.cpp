@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "lex_test_util.h"
 #include "lexer/unicode_symbols.h"
 #include "support/text_file.h"
@@ -86,6 +88,18 @@ TEST(Include, Errors) {
     EXPECT_EQ(describePos(e.lexEPos), row.posn) << row.file;
     EXPECT_EQ(e.lexEMsg, row.message) << row.file;
   }
+}
+
+TEST(Include, ChainsDeeperThanTheLimitAreStopped) {
+  const std::string dir = std::string(TARNIK_BINARY_DIR) + "/include_chain_";
+  constexpr int kFiles = 105;
+  for (int i = 0; i < kFiles; ++i) {
+    std::ofstream(dir + std::to_string(i) + ".csp") << "X" << i << " = " << i << "\ninclude \"include_chain_" << i + 1
+                                                    << ".csp\"\n";
+  }
+  LexResult r = lexFile(dir + "0.csp");
+  ASSERT_TRUE(std::holds_alternative<LexError>(r));
+  EXPECT_EQ(std::get<LexError>(r).lexEMsg, "Include nesting too deep: " + dir + "101.csp");
 }
 
 TEST(Include, UnreadableFileIsAnIoError) {

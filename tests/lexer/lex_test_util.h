@@ -11,8 +11,9 @@
 
 namespace tarnik::lexer::testing {
 
-// Files are read in the locale's encoding; the tests run under C.UTF-8.
-inline const bool kLocaleSet = (std::setlocale(LC_ALL, ""), true);
+// Files are read in the locale's encoding; the expectations are those of
+// a UTF-8 locale, whatever the caller's.
+inline const bool kLocaleSet = (std::setlocale(LC_ALL, "C.UTF-8"), true);
 
 inline TokenList lexOk(const std::string& text) {
   LexResult r = lexPlain(text);
