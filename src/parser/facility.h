@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -197,6 +198,12 @@ class TokenInput {
   const lexer::Token& token(std::size_t i) const { return all_[keep_[i]]; }
   std::uint32_t sourceIndex(std::size_t i) const { return keep_[i]; }
   std::span<const lexer::Token> all() const { return all_; }
+
+  // Per-parse memo tables of grammar productions whose outcome depends only
+  // on the position and a small key (parser/expr_memo.h); made on first use
+  // and dropped with the input. Never part of a state, so backtracking
+  // cannot undo an entry.
+  mutable std::shared_ptr<void> grammarMemo;
 
  private:
   friend class DepthGuard;

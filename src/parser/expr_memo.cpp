@@ -1,0 +1,23 @@
+#include "parser/expr_memo.h"
+
+#include <memory>
+
+namespace tarnik::parser {
+
+namespace {
+ExprMemo& memoOf(const TokenInput& in) {
+  if (!in.grammarMemo) in.grammarMemo = std::make_shared<ExprMemo>();
+  return *static_cast<ExprMemo*>(in.grammarMemo.get());
+}
+}  // namespace
+
+ExprMemo& exprMemo(const St& s) { return memoOf(*s.in); }
+
+void setExpressionMemo(const TokenInput& in, bool enabled) {
+  ExprMemo& m = memoOf(in);
+  m.enabled = enabled;
+  m.gtCheck.clear();
+  m.callArgsFailure.clear();
+}
+
+}  // namespace tarnik::parser

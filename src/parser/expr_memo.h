@@ -1,0 +1,68 @@
+// Per-parse memo tables of the expression grammar.
+//
+// Read naively, the grammar re-reads the same text many times: the ">"
+// look-ahead reads the rest of the expression after every ">", nested
+// look-aheads multiply, and a malformed argument group is read again by the
+// application postfix after the call alternative gave it back. The outcome
+// of these readings depends only on the token position and on how many more
+// ">" operators the bound of an enclosing sequence still admits (the
+// headroom): the counter is only ever compared with the bound, a second
+// reading restarts it relative to itself, and node ids, lastTok and
+// forgetSrcLoc shape only the nodes that such a reading throws away. Error
+// positions name tokens, not states. So the outcome is kept by (position,
+// headroom) and reused.
+//
+// The tables live with the parse's TokenInput, not in PState: a failed
+// alternative restores the state, and an entry must outlive that.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+#include "parser/facility.h"
+
+namespace tarnik::parser {
+
+// How many more ">" the bound admits at s, or kNoBound without a bound.
+inline constexpr std::int64_t kNoBound = std::numeric_limits<std::int64_t>::min();
+inline std::int64_t gtHeadroom(const PState& u) { return u.gtLimit ? *u.gtLimit - u.gtCounter : kNoBound; }
+
+struct MemoKey {
+  std::uint32_t idx = 0;
+  std::int64_t headroom = kNoBound;
+  bool operator==(const MemoKey&) const = default;
+};
+inline MemoKey memoKey(const St& s) { return MemoKey{s.idx, gtHeadroom(s.u)}; }
+
+struct MemoKeyHash {
+  std::size_t operator()(const MemoKey& k) const noexcept {
+    return std::hash<std::uint64_t>{}((static_cast<std::uint64_t>(k.headroom) * 0x9E3779B97F4A7C15ull) ^ k.idx);
+  }
+};
+
+// A reply without its value and state.
+struct MemoOutcome {
+  bool consumed = false;
+  bool ok = false;
+  Error err;
+};
+
+struct ExprMemo {
+  // Off: every reading is done as written (the reference the tests compare
+  // with). Also switches off the single reading of a range's first element.
+  bool enabled = true;
+  // gtCheck by the state right after the ">".
+  std::unordered_map<MemoKey, MemoOutcome, MemoKeyHash> gtCheck;
+  // Failures of parseCallArgs by the state before the "(".
+  std::unordered_map<MemoKey, Error, MemoKeyHash> callArgsFailure;
+};
+
+// The memo tables of the parse s belongs to.
+ExprMemo& exprMemo(const St& s);
+
+// Reads every later parse over `in` naively (enabled = false) or with the
+// memo tables; for tests that compare the two.
+void setExpressionMemo(const TokenInput& in, bool enabled);
+
+}  // namespace tarnik::parser
