@@ -47,9 +47,11 @@ std::string describeChar(char32_t c) {
 
 using Byte = unsigned char;
 
-// Reserving room for every token ahead avoids copying the list as it grows.
-// The list is large (some 40 bytes per token), and fresh memory costs a
-// page fault per page, so a list of several megabytes asks for huge pages.
+// Room for the tokens to come is reserved ahead (one per two bytes of text
+// covers real sources), so the list is rarely copied as it grows. Only the
+// part written to is backed by memory. A token list is large, some 40 bytes
+// per token, and fresh memory costs a page fault per page, so a list of
+// several megabytes asks for huge pages.
 void reserveTokens(std::vector<Token>& tokens, std::size_t n) {
   tokens.reserve(n);
 #ifdef MADV_HUGEPAGE
