@@ -1,0 +1,80 @@
+// Deep input: the large-stack runner, and the nesting bound that ends a
+// parse with a clear error instead of a crash.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "parser/facility.h"
+#include "parser/facility_toy.h"
+#include "parser/primitives.h"
+#include "support/big_stack.h"
+#include "support/fatal.h"
+
+namespace tarnik::parser {
+namespace {
+
+using lexer::PrimToken;
+
+// Recursion with a frame that cannot be optimised away.
+std::size_t descend(std::size_t n) {
+  volatile char frame[64];
+  frame[n % 64] = 0;
+  if (n == 0) return frame[0];
+  return 1 + descend(n - 1) + frame[n % 64];
+}
+
+TEST(FacilityStack, LargeStackRunsDeepRecursionAndReturnsItsValue) {
+  // Far beyond the 8 MiB of a default stack.
+  EXPECT_EQ(support::withLargeStack([] { return descend(1'000'000); }), 1'000'000u);
+}
+
+TEST(FacilityStack, LargeStackPassesExceptionsOn) {
+  EXPECT_THROW(support::withLargeStack([]() -> int { support::fatalError("boom"); }), support::FatalError);
+  try {
+    support::runOnLargeStack([] { throw std::runtime_error("from the thread"); });
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "from the thread");
+  }
+}
+
+// nest ::= "(" nest ")" | identifier
+Reply<Unit> nest(const St& s) {
+  DepthGuard guard(s);
+  return alt(between(tokenOfClass(PrimToken::T_openParen), tokenOfClass(PrimToken::T_closeParen), nest),
+             tokenOfClass(PrimToken::L_Ident))(s);
+}
+
+std::string nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "( ";
+  s += "a";
+  for (int i = 0; i < depth; ++i) s += " )";
+  return s;
+}
+
+TEST(FacilityStack, NestingWithinTheBoundParses) {
+  toy::Input in(nested(kMaxNestingDepth - 1));
+  auto r = support::withLargeStack([&] { return nest(in.start()); });
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.st.idx, in.in.size());
+}
+
+TEST(FacilityStack, NestingBeyondTheBoundIsAFatalError) {
+  toy::Input in(nested(kMaxNestingDepth + 5));
+  try {
+    support::withLargeStack([&] { return nest(in.start()); });
+    FAIL();
+  } catch (const support::FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "input nested too deeply (more than 20000 levels)");
+  }
+  // The count went back down with the unwinding: the same input read from
+  // further in is within the bound again.
+  St s = in.start();
+  s.idx = 10;
+  EXPECT_NO_THROW(support::withLargeStack([&] { return nest(s); }));
+}
+
+}  // namespace
+}  // namespace tarnik::parser
