@@ -85,21 +85,21 @@ namespace detail {
 // each element of a tuple of fields. Plain index tests, which compile much
 // faster than std::visit and std::apply over the whole tree.
 template <class Variant, class F, std::size_t... I>
-void visitActive(Variant& v, F& f, std::index_sequence<I...>) {
+void visitActive(Variant& v, F&& f, std::index_sequence<I...>) {
   const std::size_t k = v.index();
   ((k == I ? (void)f(*std::get_if<I>(&v)) : (void)0), ...);
 }
 template <class Variant, class F>
-void visitActive(Variant& v, F& f) {
+void visitActive(Variant& v, F&& f) {
   visitActive(v, f, std::make_index_sequence<std::variant_size_v<std::remove_const_t<Variant>>>{});
 }
 
 template <class Tuple, class F, std::size_t... I>
-void eachOf(const Tuple& t, F& f, std::index_sequence<I...>) {
+void eachOf(const Tuple& t, F&& f, std::index_sequence<I...>) {
   (f(std::get<I>(t)), ...);
 }
 template <class Tuple, class F>
-void eachOf(const Tuple& t, F& f) {
+void eachOf(const Tuple& t, F&& f) {
   eachOf(t, f, std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
@@ -121,7 +121,7 @@ std::string_view conName(const V& v) {
 }
 
 // f(field) for each field in declaration order (of the active alternative
-// for a sum).
+// for a sum; f must then accept the fields of every alternative).
 template <class V, class F>
   requires SumType<V> || AltType<V>
 void forEachField(const V& v, F&& f) {
