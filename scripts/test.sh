@@ -18,23 +18,46 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 if [ -f "$ROOT/fuzz/CMakeLists.txt" ]; then
   echo "== fuzz smoke run"
-  build_tree "$ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  configure_tree "$ROOT/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARNIK_FUZZ=ON -DTARNIK_TESTS=OFF -DTARNIK_BENCH=OFF
-  # Every fuzz/<name>.cpp builds fuzz_<name>; its seeds are in fuzz/seeds/<name>/.
+  targets=$(for src in "$ROOT"/fuzz/*_fuzz.cpp; do basename "$src" .cpp; done)
+  # shellcheck disable=SC2086
+  ninja -C "$ROOT/build-fuzz" -j "$JOBS" $targets
+  # fuzz/<stage>_fuzz.cpp builds <stage>_fuzz; it starts from the seeds in
+  # fuzz/seeds/<stage>/ when present, else from the repository's own CSPM
+  # files, and uses fuzz/<stage>.dict when present.
   found=0
-  for target in "$ROOT"/build-fuzz/fuzz/fuzz_*; do
+  for src in "$ROOT"/fuzz/*_fuzz.cpp; do
+    name=$(basename "$src" .cpp)
+    stage=${name%_fuzz}
+    target="$ROOT/build-fuzz/fuzz/$name"
     [ -x "$target" ] || continue
     found=1
-    name=$(basename "$target" | sed 's/^fuzz_//')
-    seeds="$ROOT/fuzz/seeds/$name"
     work=$(mktemp -d)
-    if [ -d "$seeds" ]; then cp -R "$seeds/." "$work/"; fi
+    if [ -d "$ROOT/fuzz/seeds/$stage" ]; then
+      cp -R "$ROOT/fuzz/seeds/$stage/." "$work/"
+    else
+      find "$ROOT/examples" "$ROOT/tests/fixtures" -name '*.csp' -size -64k \
+        -exec sh -c 'for f; do cp "$f" "$0/$(printf %s "$f" | cksum | cut -d" " -f1).csp"; done' "$work" {} +
+    fi
+    dict=""
+    if [ -f "$ROOT/fuzz/$stage.dict" ]; then dict="-dict=$ROOT/fuzz/$stage.dict"; fi
     echo "-- $name"
-    "$target" -runs="${TARNIK_FUZZ_RUNS:-20000}" -max_total_time=60 "$work"
+    log="$ROOT/build-fuzz/$name.log"
+    # A crashing input is kept as build-fuzz/<name>-crash-*.
+    # shellcheck disable=SC2086
+    if ! "$target" -runs="${TARNIK_FUZZ_RUNS:-50000}" -max_len=4096 \
+        -artifact_prefix="$ROOT/build-fuzz/$name-" $dict "$work" >"$log" 2>&1; then
+      cat "$log"
+      rm -rf "$work"
+      echo "fuzz target $name failed" >&2
+      exit 1
+    fi
+    tail -n 1 "$log"
     rm -rf "$work"
   done
   if [ "$found" -eq 0 ]; then
-    echo "no fuzz targets built under build-fuzz/fuzz" >&2
+    echo "no fuzz target was built under build-fuzz/fuzz" >&2
     exit 1
   fi
 fi
