@@ -1,6 +1,7 @@
 #include "lexer/unicode_symbols.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tarnik::lexer {
 
@@ -76,33 +77,46 @@ constexpr std::array<signed char, kPrimTokenCount> kByClass = [] {
   return a;
 }();
 
-// Classes whose text ends at a fixed delimiter, or that close a special
-// assertion: nothing written after them changes how they scan.
-bool endsFirmly(PrimToken c) {
+// Whether text written after a token can change how it scans: not for
+// layout, nor for tokens that end at a fixed delimiter or close a special
+// assertion.
+bool extendable(PrimToken c) {
   switch (c) {
+    case PrimToken::T_WhiteSpace:
+    case PrimToken::L_Newline:
     case PrimToken::L_String:
     case PrimToken::L_BComment:
     case PrimToken::L_Pragma:
     case PrimToken::L_LComment:
     case PrimToken::T_closeSpecialBrack:
     case PrimToken::T_closeAssertBrack:
-      return true;
-    default:
       return false;
+    default:
+      return true;
   }
 }
 
-// Whether `left` written directly before `right` would no longer scan as
-// the token `left` (a keyword running into a name, "<" and "-1" becoming
-// "<-" and "1", "-" and "->" becoming a comment).
-bool runsTogether(const Token& leftTok, std::string_view left, std::string_view right) {
-  if (endsFirmly(leftTok.tokenClass)) return false;
+// The longest fixed spellings ("[FD=", "[TP=") have four characters, so a
+// token that could grow across a boundary starts at most three tokens
+// before it.
+constexpr std::size_t kContext = 3;
+
+// Whether `right`, written directly after the tokens `before` (the run of
+// extendable tokens just before it, as written), would change how they
+// scan: a keyword running into a name ("not" "b"), "<" and "-1" becoming
+// "<-" and "1", "-" and "->" becoming a comment, "[" "TP" and "==" becoming
+// "[TP=" and "=".
+bool runsTogether(const std::vector<std::string_view>& before, std::string_view right) {
   std::string joined;
-  joined.reserve(left.size() + right.size());
-  joined.append(left).append(right);
+  for (std::string_view t : before) joined += t;
+  joined += right;
   LexResult r = lexPlain(std::move(joined));
   const auto* list = std::get_if<TokenList>(&r);
-  return list == nullptr || list->tokens.empty() || list->tokens.front().tokenString != left;
+  if (list == nullptr || list->tokens.size() != before.size() + 1) return true;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (list->tokens[i].tokenString != before[i]) return true;
+  }
+  return false;
 }
 
 template <typename Write>
@@ -156,15 +170,24 @@ std::string unicodeText(const TokenList& list) {
 }
 
 std::string asciiText(const TokenList& list) {
-  std::string_view prev;
+  std::vector<std::string_view> recent;  // trailing extendable tokens as written
   bool prevChanged = false;
   return writeTokens(list, [&](std::string& out, std::size_t i, bool gap) {
     const Token& t = list.tokens[i];
     std::string_view text = asciiTokenString(t);
     bool changed = text != t.tokenString;
-    if (i > 0 && !gap && (changed || prevChanged) && runsTogether(list.tokens[i - 1], prev, text)) out += ' ';
+    if (gap) recent.clear();
+    if (!recent.empty() && (changed || prevChanged) && runsTogether(recent, text)) {
+      out += ' ';
+      recent.clear();
+    }
     out += text;
-    prev = text;
+    if (!extendable(t.tokenClass)) {
+      recent.clear();
+    } else {
+      if (recent.size() == kContext) recent.erase(recent.begin());
+      recent.push_back(text);
+    }
     prevChanged = changed;
   });
 }

@@ -61,6 +61,8 @@ TEST(UnicodeSymbols, Conversions) {
       {"[\u27E6a\u27E7]", "[\u27E6a\u27E7]", "[ [[a]]]"},
       {"\u2225|", "\u2225|", "|| |"},
       {"{-c-}\u00ACx \"s\"\u2227y", "{-c-}\u00ACx \"s\"\u2227y", "{-c-}not x \"s\"and y"},
+      {"S[TP\u2261t [T\u2261 [F\u2261", "S[TP\u2261t [T\u2261 [F\u2261", "S[TP ==t [T == [F =="},  // "[TP=" across three tokens
+      {"{\u2794", "{\u2794", "{ ->"},
       // ... and nowhere else
       {"0\u2228\u27E8\u27E9", "0\u2228\u27E8\u27E9", "0or<>"},
       {"(\u2294)", "", ""},
