@@ -94,6 +94,18 @@ struct IsAlternativeOf<A, Variant<Ts...>> : std::bool_constant<(std::is_same_v<A
   std::strong_ordering operator<=>(const Self&) const;                              \
   bool operator==(const Self&) const;
 
+// The same for a small sum of plain values (SrcLoc): everything stays in
+// the class, so the sum is trivially copyable.
+#define TK_SMALL_SUM(Self)                                                          \
+  static constexpr bool kIsSum = true;                                              \
+  Self() = default;                                                                 \
+  template <class A>                                                                \
+    requires ::tarnik::syntax::detail::IsAlternativeOf<std::remove_cvref_t<A>,      \
+                                                       decltype(alt)>::value        \
+  Self(A&& a) : alt(std::forward<A>(a)) {}                                          \
+  std::strong_ordering operator<=>(const Self&) const = default;                    \
+  bool operator==(const Self&) const = default;
+
 #define TK_SUM_DEFINITIONS(Self)                                                    \
   Self::Self() = default;                                                           \
   Self::Self(const Self&) = default;                                                \

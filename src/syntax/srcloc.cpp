@@ -37,8 +37,6 @@ const FixedLoc& fixedField(const SrcLoc& l, const char* field) {
 
 }  // namespace
 
-TK_SUM_DEFINITIONS(SrcLoc)
-
 SrcLoc mkTokPos(const Token& t) { return SrcLoc{TokPos{t}}; }
 
 SrcLoc mkTokSpan(const Token& first, const Token& last) { return SrcLoc{TokSpan{first, last}}; }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 
 #include "lexer/token.h"
@@ -60,10 +61,13 @@ struct FixedLoc {
             fixedEndCol, fixedEndOffset)
 };
 
+// Trivially copyable: it holds tokens (whose texts view the token list) and
+// numbers only.
 struct SrcLoc {
   std::variant<TokIdPos, TokIdSpan, TokSpan, TokPos, NoLocation, FixedLoc> alt = NoLocation{};
-  TK_SUM(SrcLoc)
+  TK_SMALL_SUM(SrcLoc)
 };
+static_assert(std::is_trivially_copyable_v<SrcLoc>);
 
 SrcLoc mkTokPos(const Token& t);
 SrcLoc mkTokSpan(const Token& first, const Token& last);  // no order check
