@@ -21,6 +21,34 @@ const ErrorText kEndOfModule{"end of module"};
 }  // namespace
 
 Reply<LDecl> parseTopDecl(const St& s) {
+  // Every alternative but the two bindings begins with its keyword, and a
+  // pattern binding consumes the first token of any pattern. At such a
+  // token the alternatives before the one that consumes it fail without
+  // consuming, and a consuming alternative's outcome replaces their errors
+  // and is not relabelled, so starting at that alternative gives the same
+  // outcome. The function clause goes first wherever an identifier starts.
+  if (!s.atEnd()) {
+    switch (s.next().tokenClass) {
+      case PrimToken::L_Ident: return alt(parseFunBind, parsePatBind)(s);
+      case PrimToken::T_openParen:
+      case PrimToken::T_true:
+      case PrimToken::T_false:
+      case PrimToken::T_minus:
+      case PrimToken::L_Integer:
+      case PrimToken::T_lt:
+      case PrimToken::T_openBrace:
+      case PrimToken::T_underscore:
+      case PrimToken::T_CHAOS: return parsePatBind(s);
+      case PrimToken::T_assert: return parseAssert(s);
+      case PrimToken::T_transparent: return parseTransparent(s);
+      case PrimToken::T_datatype: return parseDataType(s);
+      case PrimToken::T_subtype: return parseSubType(s);
+      case PrimToken::T_nametype: return parseNameType(s);
+      case PrimToken::T_channel: return parseChannel(s);
+      case PrimToken::T_print: return parsePrint(s);
+      default: break;
+    }
+  }
   return label(kTopLevelDeclaration, choice(parseFunBind, parsePatBind, parseAssert, parseTransparent, parseDataType,
                                             parseSubType, parseNameType, parseChannel, parsePrint))(s);
 }

@@ -101,10 +101,34 @@ Reply<LPattern> parsePatternAtom(const St& s) {
                                     [](Unit) { return Pattern{syntax::EmptySetPat{}}; }));
   auto builtIn = [](const St& t) { return builtInNotAllowed(t).failureAs<LPattern>(); };
 
-  return label(kPattern, choice(parenthesised, keywordPattern<syntax::TruePat>(PrimToken::T_true),
-                                keywordPattern<syntax::FalsePat>(PrimToken::T_false), integer, variable, tuple, list,
-                                singleSet, emptySet, keywordPattern<syntax::WildCard>(PrimToken::T_underscore),
-                                builtIn))(s);
+  auto truePat = keywordPattern<syntax::TruePat>(PrimToken::T_true);
+  auto falsePat = keywordPattern<syntax::FalsePat>(PrimToken::T_false);
+  auto wildcard = keywordPattern<syntax::WildCard>(PrimToken::T_underscore);
+
+  // Each alternative begins by matching one token class, so at a token of
+  // such a class every alternative before the first one that can consume it
+  // fails without consuming, and an alternative that consumes replaces
+  // their errors entirely; the label does not touch a consumed outcome.
+  // Going straight to that alternative therefore gives the same outcome.
+  // Only a token that starts no pattern needs the whole chain, for the
+  // merged error of all eleven.
+  if (!s.atEnd()) {
+    switch (s.next().tokenClass) {
+      case PrimToken::T_openParen: return alt(parenthesised, tuple)(s);
+      case PrimToken::T_true: return truePat(s);
+      case PrimToken::T_false: return falsePat(s);
+      case PrimToken::T_minus:
+      case PrimToken::L_Integer: return integer(s);
+      case PrimToken::L_Ident: return variable(s);
+      case PrimToken::T_lt: return list(s);
+      case PrimToken::T_openBrace: return alt(singleSet, emptySet)(s);
+      case PrimToken::T_underscore: return wildcard(s);
+      case PrimToken::T_CHAOS: return builtIn(s);
+      default: break;
+    }
+  }
+  return label(kPattern, choice(parenthesised, truePat, falsePat, integer, variable, tuple, list, singleSet, emptySet,
+                                wildcard, builtIn))(s);
 }
 
 Reply<std::vector<LPattern>> parsePatternList(const St& s) {
