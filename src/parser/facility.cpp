@@ -92,7 +92,11 @@ Error Error::unexpected(Pos p, const lexer::Token& t) {
   return e;
 }
 
-Error Error::expected(Pos p, const ErrorText& label) { return Error(p).labelled(label); }
+Error Error::expected(Pos p, const ErrorText& label) {
+  Error e(p);
+  e.relabel(label);
+  return e;
+}
 
 Error Error::message(Pos p, const ErrorText& msg) {
   Error e(p);
@@ -106,32 +110,14 @@ Error Error::message(Pos p, std::string msg) {
   return e;
 }
 
-Error Error::labelled(const ErrorText& label) const {
-  Error e = *this;
+void Error::relabel(const ErrorText& label) {
   if (label.text().empty()) {
-    e.e_ = detail::ItemSeq();
-    e.hiddenExpected_ = true;
+    e_ = detail::ItemSeq();
+    hiddenExpected_ = true;
   } else {
-    e.e_ = detail::ItemSeq(label.node());
-    e.hiddenExpected_ = false;
+    e_ = detail::ItemSeq(label.node());
+    hiddenExpected_ = false;
   }
-  return e;
-}
-
-Error merge(const Error& a, const Error& b) {
-  Error e(a.pos);
-  if (a.tKind_ != Error::TKind::None) {
-    e.tKind_ = a.tKind_;
-    e.tTok_ = a.tTok_;
-  } else {
-    e.tKind_ = b.tKind_;
-    e.tTok_ = b.tTok_;
-  }
-  e.hiddenExpected_ = a.hiddenExpected_ || b.hiddenExpected_;
-  e.u_ = detail::ItemSeq::concat(a.u_, b.u_);
-  e.e_ = detail::ItemSeq::concat(a.e_, b.e_);
-  e.m_ = detail::ItemSeq::concat(a.m_, b.m_);
-  return e;
 }
 
 std::vector<std::string> Error::distinctTexts(ItemKind k) const {

@@ -155,10 +155,31 @@ class Error {
   }
 
   // Every expected item removed and `label` put in their place.
-  Error labelled(const ErrorText& label) const;
+  Error labelled(const ErrorText& label) const {
+    Error e = *this;
+    e.relabel(label);
+    return e;
+  }
+  void relabel(const ErrorText& label);
+
+  // Appends b's items, keeping this position (merge in place).
+  void absorb(const Error& b) {
+    if (tKind_ == TKind::None) {
+      tKind_ = b.tKind_;
+      tTok_ = b.tTok_;
+    }
+    hiddenExpected_ = hiddenExpected_ || b.hiddenExpected_;
+    append(u_, b.u_);
+    append(e_, b.e_);
+    append(m_, b.m_);
+  }
 
   // Keeps a's position, a's items then b's.
-  friend Error merge(const Error& a, const Error& b);
+  friend Error merge(const Error& a, const Error& b) {
+    Error e = a;
+    e.absorb(b);
+    return e;
+  }
 
   // Reading for rendering. The first token-unexpected item: has one, and
   // which token (null: the end of the input).
@@ -169,6 +190,13 @@ class Error {
   std::vector<std::string> distinctTexts(ItemKind k) const;
 
  private:
+  static void append(detail::ItemSeq& a, const detail::ItemSeq& b) {
+    // The very same sequence again adds no text that rendering would show
+    // (repeated texts are shown once).
+    if (!b || a.get() == b.get()) return;
+    a = a ? detail::ItemSeq::concat(a, b) : b;
+  }
+
   enum class TKind : std::uint8_t { None, EndOfInput, Token };
   TKind tKind_ = TKind::None;
   // An expected item with empty text: counts as an item, renders as nothing.
@@ -238,8 +266,12 @@ struct Reply {
 
   // This failure as a failure of another value type.
   template <class U>
-  Reply<U> failureAs() const {
+  Reply<U> failureAs() const& {
     return Reply<U>{consumed, false, std::nullopt, st, err};
+  }
+  template <class U>
+  Reply<U> failureAs() && {
+    return Reply<U>{consumed, false, std::nullopt, st, std::move(err)};
   }
 };
 
@@ -273,7 +305,8 @@ Reply<T> failAt(const St& s, std::string msg) {
 //   if (!q(tokenOfClass(T_closeParen))) return q.fail<X>();
 //   return q.ok(X{*e});
 //
-// After a step has failed, only fail() may be called.
+// After a step has failed, only fail() may be called; fail() and ok() end
+// the sequence.
 class Seq {
  public:
   explicit Seq(const St& s) : st_(s), err_(s.pos) {}
@@ -291,7 +324,7 @@ class Seq {
       consumed_ = true;
       err_ = std::move(r.err);
     } else {
-      err_ = merge(err_, r.err);
+      err_.absorb(r.err);
     }
     if (!r.ok) return std::nullopt;
     st_ = std::move(r.st);
@@ -299,14 +332,17 @@ class Seq {
   }
 
   const St& state() const { return st_; }
+  // A step that succeeded without consuming or changing the state, with
+  // hint e.
+  void note(const Error& e) { err_.absorb(e); }
   // Replaces the user state (consumes nothing, adds no item).
   void setUser(const PState& u) { st_.u = u; }
   bool consumed() const { return consumed_; }
 
   // The sequence's failure (after a step failed).
   template <class T>
-  Reply<T> fail() const {
-    return Reply<T>{consumed_, false, std::nullopt, st_, err_};
+  Reply<T> fail() {
+    return Reply<T>{consumed_, false, std::nullopt, st_, std::move(err_)};
   }
   // Ends the sequence with a failing step carrying one message item.
   template <class T>
@@ -321,8 +357,8 @@ class Seq {
   }
   // The sequence's success with value v.
   template <class T>
-  Reply<T> ok(T v) const {
-    return Reply<T>{consumed_, true, std::move(v), st_, err_};
+  Reply<T> ok(T v) {
+    return Reply<T>{consumed_, true, std::move(v), st_, std::move(err_)};
   }
 
  private:
@@ -366,7 +402,7 @@ auto map(P p, F f) {
   using U = std::invoke_result_t<const F&, T&&>;
   return [p = std::move(p), f = std::move(f)](const St& s) -> Reply<U> {
     Reply<T> r = p(s);
-    if (!r.ok) return r.template failureAs<U>();
+    if (!r.ok) return std::move(r).template failureAs<U>();
     return Reply<U>{r.consumed, true, f(std::move(*r.value)), std::move(r.st), std::move(r.err)};
   };
 }
@@ -374,8 +410,11 @@ auto map(P p, F f) {
 namespace detail {
 // The alternative rule: q's reply after p failed without consuming.
 template <class T>
-Reply<T> afterEmptyFailure(const Error& first, Reply<T> r) {
-  if (!r.consumed) r.err = merge(first, r.err);
+Reply<T> afterEmptyFailure(Error first, Reply<T> r) {
+  if (!r.consumed) {
+    first.absorb(r.err);
+    r.err = std::move(first);
+  }
   return r;
 }
 }  // namespace detail
@@ -388,7 +427,7 @@ auto alt(P p, Q q) {
   return [p = std::move(p), q = std::move(q)](const St& s) -> Reply<T> {
     Reply<T> r = p(s);
     if (r.ok || r.consumed) return r;
-    return detail::afterEmptyFailure(r.err, q(s));
+    return detail::afterEmptyFailure(std::move(r.err), q(s));
   };
 }
 
@@ -403,15 +442,10 @@ auto choice(P p, Ps... ps) {
 }
 template <class T>
 Reply<T> runChoice(const std::vector<AnyParser<T>>& ps, const St& s) {
-  Error acc(s.pos);
-  for (std::size_t i = 0; i < ps.size(); ++i) {
-    Reply<T> r = ps[i](s);
-    if (r.consumed) return r;
-    r.err = i == 0 ? std::move(r.err) : merge(acc, r.err);
-    if (r.ok) return r;
-    acc = std::move(r.err);
-  }
-  return Reply<T>{false, false, std::nullopt, s, std::move(acc)};
+  if (ps.empty()) return Reply<T>{false, false, std::nullopt, s, Error(s.pos)};
+  Reply<T> r = ps[0](s);
+  for (std::size_t i = 1; i < ps.size() && !r.ok && !r.consumed; ++i) r = detail::afterEmptyFailure(std::move(r.err), ps[i](s));
+  return r;
 }
 template <class T>
 auto choiceOf(std::vector<AnyParser<T>> ps) {
@@ -438,7 +472,7 @@ template <class P>
 auto label(const ErrorText& text, P p) {
   return [&text, p = std::move(p)](const St& s) {
     auto r = p(s);
-    if (!r.consumed && (!r.ok || !r.err.empty())) r.err = r.err.labelled(text);
+    if (!r.consumed && (!r.ok || !r.err.empty())) r.err.relabel(text);
     return r;
   };
 }
@@ -468,7 +502,7 @@ auto optionMaybe(P p) {
   return [p = std::move(p)](const St& s) -> Reply<std::optional<T>> {
     Reply<T> r = p(s);
     if (r.ok) return Reply<std::optional<T>>{r.consumed, true, std::optional<T>(std::move(*r.value)), std::move(r.st), std::move(r.err)};
-    if (r.consumed) return r.template failureAs<std::optional<T>>();
+    if (r.consumed) return std::move(r).template failureAs<std::optional<T>>();
     return Reply<std::optional<T>>{false, true, std::optional<T>(), s, std::move(r.err)};
   };
 }
@@ -498,7 +532,7 @@ Reply<Unit> repeat(const P& p, const St& s, Add&& add) {
   }
   St cur = s;
   for (;;) {
-    if (!r.ok) return r.template failureAs<Unit>();  // failure after consuming
+    if (!r.ok) return std::move(r).template failureAs<Unit>();  // failure after consuming
     add(std::move(*r.value));
     cur = std::move(r.st);
     r = p(cur);
@@ -519,7 +553,7 @@ auto many(P p) {
   return [p = std::move(p)](const St& s) -> Reply<std::vector<T>> {
     std::vector<T> xs;
     Reply<Unit> r = detail::repeat(p, s, [&xs](T&& x) { xs.push_back(std::move(x)); });
-    if (!r.ok) return r.template failureAs<std::vector<T>>();
+    if (!r.ok) return std::move(r).template failureAs<std::vector<T>>();
     return Reply<std::vector<T>>{r.consumed, true, std::move(xs), std::move(r.st), std::move(r.err)};
   };
 }

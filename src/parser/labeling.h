@@ -51,7 +51,7 @@ auto mkLabeledNodeWith(F f, P p) {
     Reply<X> r = p(s);
     if (!r.ok) {
       if (!r.consumed) r.err.pos = s.pos;
-      return r.template failureAs<syntax::Labeled<T>>();
+      return std::move(r).template failureAs<syntax::Labeled<T>>();
     }
     St t = std::move(r.st);
     syntax::SrcLoc loc = spanFrom(first, t.u);

@@ -156,9 +156,19 @@ class ExprBuilder {
     // consumes and never succeeds; this is its error.
     Error check(int k) {
       const Reply<BA>& r = get(k);
-      Error e = r.ok ? merge(r.err, Error::message(r.st.pos, kAmbiguous[k])) : r.err;
+      Error e = r.err;
+      if (r.ok) e.absorb(Error::message(r.st.pos, kAmbiguous[k]));
       if (r.consumed) e.pos = s.pos;
       return e;
+    }
+
+    // The checks of the kinds other than k, merged into e. Kinds without
+    // operators fail with no items, so their checks add nothing.
+    void checkOthers(Error& e, int k) {
+      for (int j = 0; j < 3; ++j) {
+        if (j == k || (b->shared_ && lv->infix[j].empty())) continue;
+        e.absorb(check(j));
+      }
     }
   };
 
@@ -172,9 +182,14 @@ class ExprBuilder {
   // The prefix or postfix choice under the empty label, or the identity
   // (nullopt) when it fails without consuming. False when it failed after
   // consuming (the sequence then holds the failure).
-  static bool affix(const std::vector<AnyParser<UA>>& ops, Seq& q, std::optional<UA>& out) {
+  bool affix(const std::vector<AnyParser<UA>>& ops, Seq& q, std::optional<UA>& out) const {
+    if (ops.empty() && shared_) {
+      // The empty choice under the empty label: one hidden expected item.
+      q.note(Error::expected(q.state().pos, kAffixLabel));
+      return true;
+    }
     Reply<UA> r = runChoice(ops, q.state());
-    if (!r.consumed && (!r.ok || !r.err.empty())) r.err = r.err.labelled(kAffixLabel);
+    if (!r.consumed && (!r.ok || !r.err.empty())) r.err.relabel(kAffixLabel);
     if (!r.ok && !r.consumed) {
       q.take(Reply<Unit>{false, true, Unit{}, q.state(), std::move(r.err)});
       return true;
@@ -189,6 +204,15 @@ class ExprBuilder {
   // prefix's action and the postfix's action.
   Reply<V> operand(std::size_t k, const St& s) const {
     const Level& lv = levels_[k];
+    if (shared_ && lv.prefix.empty() && lv.postfix.empty()) {
+      // Both choices empty: the tighter levels' operand, with the hidden
+      // expected items of the two empty choices in its error, as the
+      // sequence below would give.
+      Reply<V> x = expr(k, s);
+      if (!x.consumed) x.err.pos = s.pos;
+      if (x.ok || !x.consumed) x.err.absorb(Error::expected(s.pos, kAffixLabel));
+      return x;
+    }
     Seq q(s);
     std::optional<UA> pre, post;
     if (!affix(lv.prefix, q, pre)) return q.fail<V>();
@@ -206,32 +230,50 @@ class ExprBuilder {
     return q.ok(std::move(*x));
   }
 
+  // operand, then the operator alternatives labelled "operator". (An
+  // operand that consumed nothing has its error at s, so the sequence is
+  // written out by hand.)
   Reply<V> level(std::size_t k, const St& s) const {
-    Seq q(s);
-    auto x = q.take(operand(k, s));
-    if (!x) return q.fail<V>();
-    Reply<V> a = alternatives(k, q.state(), *x);
-    if (!a.consumed && (!a.ok || !a.err.empty())) a.err = a.err.labelled(kOperatorLabel);
-    auto v = q.take(std::move(a));
-    if (!v) return q.fail<V>();
-    return q.ok(std::move(*v));
+    Reply<V> x = operand(k, s);
+    if (!x.ok) return x;
+    Reply<V> a = alternatives(k, x.st, *x.value);
+    if (a.consumed) return a;
+    if (!a.ok || !a.err.empty()) a.err.relabel(kOperatorLabel);
+    x.err.absorb(a.err);
+    a.err = std::move(x.err);
+    a.consumed = x.consumed;
+    return a;
   }
 
   // right chain <|> left chain <|> non-associative step <|> x
   Reply<V> alternatives(std::size_t k, const St& s, V& x) const {
-    Memo m{this, &levels_[k], s, {}};
+    const Level& lv = levels_[k];
+    if (shared_ && lv.infix[kRight].empty() && lv.infix[kNon].empty()) {
+      // Only left-associative operators, if any. When none follows, the
+      // right chain and the non-associative step add nothing but the left
+      // choice's own error (through the left check), so the outcome is x
+      // with that error.
+      if (lv.infix[kLeft].empty()) return okEmpty(s, std::move(x));
+      Reply<BA> r = runChoice(lv.infix[kLeft], s);
+      if (!r.ok && !r.consumed) {
+        r.err.pos = s.pos;
+        return Reply<V>{false, true, std::move(x), s, std::move(r.err)};
+      }
+      Memo m{this, &lv, s, {}};
+      m.slot[kLeft] = std::move(r);
+      return allAlternatives(k, s, x, m);
+    }
+    Memo m{this, &lv, s, {}};
+    return allAlternatives(k, s, x, m);
+  }
+
+  Reply<V> allAlternatives(std::size_t k, const St& s, V& x, Memo& m) const {
     Reply<V> a = rightChain(k, s, x, m);
     if (a.consumed || a.ok) return a;
-    Error acc = std::move(a.err);
-    Reply<V> b = leftChain(k, s, x, m);
-    if (b.consumed) return b;
-    b.err = merge(acc, b.err);
-    if (b.ok) return b;
-    acc = std::move(b.err);
-    Reply<V> c = nonAssocStep(k, s, x, m);
-    if (c.consumed) return c;
-    c.err = merge(acc, c.err);
-    if (c.ok) return c;
+    Reply<V> b = detail::afterEmptyFailure(std::move(a.err), leftChain(k, s, x, m));
+    if (b.consumed || b.ok) return b;
+    Reply<V> c = detail::afterEmptyFailure(std::move(b.err), nonAssocStep(k, s, x, m));
+    if (c.consumed || c.ok) return c;
     return Reply<V>{false, true, std::move(x), s, std::move(c.err)};
   }
 
@@ -240,8 +282,8 @@ class ExprBuilder {
   Reply<V> rightChain(std::size_t k, const St& s, V& x, Memo& m) const {
     Reply<V> block = rightBlock(k, s, x, m);
     if (block.ok || block.consumed) return block;
-    Error e = merge(merge(block.err, m.check(kLeft)), m.check(kNon));
-    return Reply<V>{false, false, std::nullopt, s, std::move(e)};
+    m.checkOthers(block.err, kRight);
+    return block;
   }
 
   Reply<V> rightBlock(std::size_t k, const St& s, V& x, Memo& m) const {
@@ -271,13 +313,13 @@ class ExprBuilder {
     std::optional<V> cur;
     Seq b(s);
     {
-      Reply<V> first = leftLink(k, s, x, m, b);
+      Seq c(s);
+      Reply<V> first = leftLink(k, s, x, m, c);
       if (!first.ok) {
-        if (first.consumed) return first;
-        Error e = merge(merge(first.err, m.check(kRight)), m.check(kNon));
-        return Reply<V>{false, false, std::nullopt, s, std::move(e)};
+        if (!first.consumed) m.checkOthers(first.err, kLeft);
+        return first;
       }
-      cur = std::move(*first.value);
+      cur = b.take(std::move(first));
     }
     for (;;) {
       const St at = b.state();
@@ -289,8 +331,8 @@ class ExprBuilder {
           b.take(std::move(next));
           return b.fail<V>();
         }
-        Error e = merge(merge(next.err, mc.check(kRight)), mc.check(kNon));
-        b.take(Reply<Unit>{false, true, Unit{}, at, std::move(e)});
+        mc.checkOthers(next.err, kLeft);
+        b.note(next.err);
         return b.ok(std::move(*cur));
       }
       cur = b.take(std::move(next));
@@ -323,10 +365,9 @@ class ExprBuilder {
     auto y = b.take(operand(k, b.state()));
     if (!y) return b.fail<V>();
     Memo my{this, m.lv, b.state(), {}};
-    Error e = merge(merge(my.check(kRight), my.check(kLeft)), my.check(kNon));
-    Reply<V> a = f(b.state(), hand(x, b.consumed()), std::move(*y));
-    if (!a.consumed) a.err = merge(e, a.err);
-    auto v = b.take(std::move(a));
+    Error e = my.check(kRight);
+    my.checkOthers(e, kRight);
+    auto v = b.take(detail::afterEmptyFailure(std::move(e), f(b.state(), hand(x, b.consumed()), std::move(*y))));
     if (!v) return b.fail<V>();
     return b.ok(std::move(*v));
   }
