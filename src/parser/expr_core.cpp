@@ -48,7 +48,13 @@ Reply<LExp> coreExpAsWritten(const St& s) {
   return p(s);
 }
 
-Reply<LExp> callOrVar(const St& s) { return alt(parseFunCall, parseVarExp)(s); }
+Reply<LExp> callOrVar(const St& s) {
+  // Without a "(" after the name the call fails, gives the name back and
+  // the variable takes it; the call's error is then dropped.
+  if (shortcutsOn(s) && (s.idx + 1 >= s.in->size() || s.in->token(s.idx + 1).tokenClass != PrimToken::T_openParen))
+    return parseVarExp(s);
+  return alt(parseFunCall, parseVarExp)(s);
+}
 Reply<LExp> callOrRejectedBuiltIn(const St& s) { return alt(parseFunCall, rejectBuiltIn)(s); }
 Reply<LExp> literalOrNegation(const St& s) { return alt(parseIntExp, parseNegExp)(s); }
 
@@ -83,6 +89,7 @@ ExpParser coreCandidate(const St& s) {
 
 Reply<LExp> parseCoreExp(const St& s) {
   DepthGuard depth(s);
+  if (!shortcutsOn(s)) return coreExpAsWritten(s);
   // Every alternative begins with a token of its own, except that a call and
   // a variable (or the rejected CHAOS) both begin with their name and an
   // integer literal and a negation both with "-". The next token therefore

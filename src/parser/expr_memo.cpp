@@ -13,11 +13,12 @@ ExprMemo& memoOf(const TokenInput& in) {
 
 ExprMemo& exprMemo(const St& s) { return memoOf(*s.in); }
 
-void setExpressionMemo(const TokenInput& in, bool enabled) {
+void setExpressionShortcuts(const TokenInput& in, bool on) {
   ExprMemo& m = memoOf(in);
-  m.enabled = enabled;
+  m.enabled = on;
   m.gtCheck.clear();
   m.callArgsFailure.clear();
+  m.processes.reset();
 }
 
 }  // namespace tarnik::parser

@@ -1,4 +1,5 @@
-// Per-parse memo tables of the expression grammar.
+// Per-parse memo tables of the expression grammar, and the switch between
+// the shortcuts of the grammar and its reading as written.
 //
 // Read naively, the grammar re-reads the same text many times: the ">"
 // look-ahead reads the rest of the expression after every ">", nested
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include "parser/facility.h"
@@ -49,20 +51,26 @@ struct MemoOutcome {
 };
 
 struct ExprMemo {
-  // Off: every reading is done as written (the reference the tests compare
-  // with). Also switches off the single reading of a range's first element.
+  // Off: every production is read as written, without memo tables, gates or
+  // dispatch on the next token: the reference the tests compare with.
   bool enabled = true;
   // gtCheck by the state right after the ">".
   std::unordered_map<MemoKey, MemoOutcome, MemoKeyHash> gtCheck;
   // Failures of parseCallArgs by the state before the "(".
   std::unordered_map<MemoKey, Error, MemoKeyHash> callArgsFailure;
+  // The process operators' own table (parser/processes.cpp), held here so
+  // that it lives exactly as long as the parse.
+  std::shared_ptr<void> processes;
 };
 
 // The memo tables of the parse s belongs to.
 ExprMemo& exprMemo(const St& s);
 
-// Reads every later parse over `in` naively (enabled = false) or with the
-// memo tables; for tests that compare the two.
-void setExpressionMemo(const TokenInput& in, bool enabled);
+// Whether the shortcuts are on for the parse s belongs to.
+inline bool shortcutsOn(const St& s) { return exprMemo(s).enabled; }
+
+// Reads every later parse over `in` with the shortcuts or as written; for
+// tests that compare the two.
+void setExpressionShortcuts(const TokenInput& in, bool on);
 
 }  // namespace tarnik::parser

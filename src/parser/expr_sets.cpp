@@ -67,7 +67,7 @@ Reply<Range> parseRange(const St& s) {
   // Each case is the result of the forms as written, with the same values,
   // node ids, states and errors. An element that succeeds without consuming
   // never occurs; if it did, the forms would be read as written.
-  if (!exprMemo(s).enabled) return rangeAsWritten(s);
+  if (!shortcutsOn(s)) return rangeAsWritten(s);
   Reply<LExp> first = parseDotExp_noPrefix(s);
   if (!first.ok) {
     if (first.consumed) return first.failureAs<Range>();

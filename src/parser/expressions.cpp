@@ -2,8 +2,11 @@
 // with their entries, the process term and the prefix.
 #include "parser/expressions.h"
 
+#include <initializer_list>
 #include <utility>
 
+#include "parser/expr_memo.h"
+#include "parser/expr_optable.h"
 #include "parser/labeling.h"
 #include "parser/primitives.h"
 #include "parser/patterns.h"
@@ -32,17 +35,32 @@ using Action1 = UnaryAction<LExp>;
 ExpOperatorEntry infixLeft(AnyParser<Action2> op) { return Infix<LExp>{std::move(op), Assoc::AssocLeft}; }
 
 // The built parsers are made once, on first use. Building runs no parser, so
-// the productions they reach may call back into them freely.
-const AnyParser<LExp>& procOpParser() {
-  static const AnyParser<LExp> p = buildExpressionParser(procOpTable(), AnyParser<LExp>(parseProcReplicatedExp));
+// the productions they reach may call back into them freely. Each table has
+// two readers: the gated parser, and the operator-table builder itself,
+// which is the reference when the shortcuts are off.
+struct TableParsers {
+  AnyParser<LExp> gated;
+  AnyParser<LExp> asWritten;
+  TableParsers(const GatedTable& t, ExpParser term)
+      : gated(buildGatedExpressionParser(t, AnyParser<LExp>(term))),
+        asWritten(buildExpressionParser(ungated(t), AnyParser<LExp>(term), OperatorRuns::Repeated)) {}
+  Reply<LExp> operator()(const St& s) const { return shortcutsOn(s) ? gated(s) : asWritten(s); }
+};
+
+const GatedTable& gatedValueTable();
+const GatedTable& gatedProcTable();
+const GatedTable& gatedFullTable();
+
+const TableParsers& procOpParser() {
+  static const TableParsers p(gatedProcTable(), parseProcReplicatedExp);
   return p;
 }
-const AnyParser<LExp>& valueOpParser() {
-  static const AnyParser<LExp> p = buildExpressionParser(valueOpTable(), AnyParser<LExp>(parseCoreExp));
+const TableParsers& valueOpParser() {
+  static const TableParsers p(gatedValueTable(), parseCoreExp);
   return p;
 }
-const AnyParser<LExp>& fullOpParser() {
-  static const AnyParser<LExp> p = buildExpressionParser(fullOpTable(), AnyParser<LExp>(parseCoreExp));
+const TableParsers& fullOpParser() {
+  static const TableParsers p(gatedFullTable(), parseCoreExp);
   return p;
 }
 
@@ -63,15 +81,24 @@ Reply<A> yieldAction(const R& r, A action) {
 // --- Entry points ------------------------------------------------------------
 
 Reply<LExp> parseDotTuple(const St& s, ExpParser element) {
+  // element ("." element)*, as sepBy1 reads it; the list is made only when a
+  // dot follows.
   const Token& start = peekToken(s);
-  Reply<std::vector<LExp>> r = sepBy1(element, tokenOfClass(PrimToken::T_dot))(s);
-  if (!r.ok) return r.failureAs<LExp>();
-  if (r.value->size() == 1) return Reply<LExp>{r.consumed, true, std::move(r.value->front()), std::move(r.st), std::move(r.err)};
-  St t = std::move(r.st);
-  SrcLoc loc = spanFrom(start, t.u);
-  const std::int64_t id = takeNodeId(t.u);
-  return Reply<LExp>{r.consumed, true, LExp{syntax::mkNodeId(id), std::move(loc), Exp{syntax::DotTuple{std::move(*r.value)}}},
-                     std::move(t), std::move(r.err)};
+  Seq q(s);
+  auto first = q(element);
+  if (!first) return q.fail<LExp>();
+  auto rest = q(many(then(tokenOfClass(PrimToken::T_dot), element)));
+  if (!rest) return q.fail<LExp>();
+  if (rest->empty()) return q.ok(std::move(*first));
+  std::vector<LExp> elems;
+  elems.reserve(rest->size() + 1);
+  elems.push_back(std::move(*first));
+  for (LExp& e : *rest) elems.push_back(std::move(e));
+  PState u = q.state().u;
+  SrcLoc loc = spanFrom(start, u);
+  const std::int64_t id = takeNodeId(u);
+  q.setUser(u);
+  return q.ok(LExp{syntax::mkNodeId(id), std::move(loc), Exp{syntax::DotTuple{std::move(elems)}}});
 }
 
 Reply<LExp> parseProcOpExp(const St& s) { return procOpParser()(s); }
@@ -151,57 +178,77 @@ Reply<Action1> parseLenOp(const St& s) {
 
 // --- The tables --------------------------------------------------------------------
 
-const ExpOperatorTable& valueOpTable() {
-  static const ExpOperatorTable table = [] {
+namespace {
+
+GatedEntry fun2(PrimToken cls, Const k) { return GatedEntry{mkFun2Operator(cls, k), {cls}}; }
+GatedEntry infixOn(AnyParser<Action2> op, TokenClassSet first) { return GatedEntry{infixLeft(std::move(op)), first}; }
+
+const GatedTable& gatedValueTable() {
+  static const GatedTable table = [] {
     using P = PrimToken;
     using K = Const;
-    ExpOperatorTable t;
-    t.push_back({Postfix<LExp>{parseCallPostfix}});
-    t.push_back({Postfix<LExp>{parseRenamingPostfix}});
-    t.push_back({mkFun2Operator(P::T_hat, K::F_Concat), Prefix<LExp>{parseLenOp}});
-    t.push_back({mkFun2Operator(P::T_times, K::F_Mult), mkFun2Operator(P::T_slash, K::F_Div),
-                 mkFun2Operator(P::T_percent, K::F_Mod)});
-    t.push_back({mkFun2Operator(P::T_plus, K::F_Add), mkFun2Operator(P::T_minus, K::F_Sub)});
-    t.push_back({mkFun2Operator(P::T_eq, K::F_Eq), mkFun2Operator(P::T_neq, K::F_NEq),
-                 mkFun2Operator(P::T_ge, K::F_GE), mkFun2Operator(P::T_le, K::F_LE),
-                 mkFun2Operator(P::T_lt, K::F_LT), infixLeft(parseGtOp)});
-    t.push_back({Prefix<LExp>{parseNotOp}});
-    t.push_back({infixLeft(parseAndOp)});
-    t.push_back({infixLeft(parseOrOp)});
+    GatedTable t;
+    t.push_back({{Postfix<LExp>{parseCallPostfix}, {P::T_openParen}}});
+    t.push_back({{Postfix<LExp>{parseRenamingPostfix}, {P::T_openBrackBrack}}});
+    t.push_back({fun2(P::T_hat, K::F_Concat), {Prefix<LExp>{parseLenOp}, {P::T_hash}}});
+    t.push_back({fun2(P::T_times, K::F_Mult), fun2(P::T_slash, K::F_Div), fun2(P::T_percent, K::F_Mod)});
+    t.push_back({fun2(P::T_plus, K::F_Add), fun2(P::T_minus, K::F_Sub)});
+    t.push_back({fun2(P::T_eq, K::F_Eq), fun2(P::T_neq, K::F_NEq), fun2(P::T_ge, K::F_GE), fun2(P::T_le, K::F_LE),
+                 fun2(P::T_lt, K::F_LT), infixOn(parseGtOp, {P::T_gt})});
+    t.push_back({{Prefix<LExp>{parseNotOp}, {P::T_not}}});
+    t.push_back({infixOn(parseAndOp, {P::T_and})});
+    t.push_back({infixOn(parseOrOp, {P::T_or})});
     return t;
   }();
+  return table;
+}
+
+const GatedTable& gatedProcTable() {
+  static const GatedTable table = [] {
+    using P = PrimToken;
+    using K = Const;
+    GatedTable t;
+    t.push_back({infixOn(parseProcAParallelOp, {P::T_openBrack})});
+    t.push_back({infixOn(parseProcLinkParallelOp, {P::T_openBrack})});
+    t.push_back({infixOn(parseProcSharingOp, {P::T_openOxBrack})});
+    t.push_back({fun2(P::T_backslash, K::F_Hiding)});
+    t.push_back({fun2(P::T_amp, K::F_Guard)});
+    t.push_back({fun2(P::T_semicolon, K::F_Sequential)});
+    t.push_back({fun2(P::T_triangle, K::F_Interrupt)});
+    t.push_back({fun2(P::T_box, K::F_ExtChoice)});
+    t.push_back({fun2(P::T_rhd, K::F_Timeout)});
+    t.push_back({fun2(P::T_sqcap, K::F_IntChoice)});
+    t.push_back({infixOn(parseProcExceptionOp, {P::T_openOxBrack})});
+    t.push_back({fun2(P::T_interleave, K::F_Interleave)});
+    return t;
+  }();
+  return table;
+}
+
+const GatedTable& gatedFullTable() {
+  static const GatedTable table = [] {
+    GatedTable t = gatedValueTable();
+    const GatedTable& p = gatedProcTable();
+    t.insert(t.end(), p.begin(), p.end());
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+const ExpOperatorTable& valueOpTable() {
+  static const ExpOperatorTable table = ungated(gatedValueTable());
   return table;
 }
 
 const ExpOperatorTable& procOpTable() {
-  static const ExpOperatorTable table = [] {
-    using P = PrimToken;
-    using K = Const;
-    ExpOperatorTable t;
-    t.push_back({infixLeft(parseProcAParallelOp)});
-    t.push_back({infixLeft(parseProcLinkParallelOp)});
-    t.push_back({infixLeft(parseProcSharingOp)});
-    t.push_back({mkFun2Operator(P::T_backslash, K::F_Hiding)});
-    t.push_back({mkFun2Operator(P::T_amp, K::F_Guard)});
-    t.push_back({mkFun2Operator(P::T_semicolon, K::F_Sequential)});
-    t.push_back({mkFun2Operator(P::T_triangle, K::F_Interrupt)});
-    t.push_back({mkFun2Operator(P::T_box, K::F_ExtChoice)});
-    t.push_back({mkFun2Operator(P::T_rhd, K::F_Timeout)});
-    t.push_back({mkFun2Operator(P::T_sqcap, K::F_IntChoice)});
-    t.push_back({infixLeft(parseProcExceptionOp)});
-    t.push_back({mkFun2Operator(P::T_interleave, K::F_Interleave)});
-    return t;
-  }();
+  static const ExpOperatorTable table = ungated(gatedProcTable());
   return table;
 }
 
 const ExpOperatorTable& fullOpTable() {
-  static const ExpOperatorTable table = [] {
-    ExpOperatorTable t = valueOpTable();
-    const ExpOperatorTable& p = procOpTable();
-    t.insert(t.end(), p.begin(), p.end());
-    return t;
-  }();
+  static const ExpOperatorTable table = ungated(gatedFullTable());
   return table;
 }
 
@@ -223,6 +270,7 @@ Reply<LExp> parseProcReplicatedExp(const St& s) {
   // the others fail without consuming and their errors are dropped once it
   // consumes. Only when it does not, the alternatives are tried in order, so
   // that the error carries all of their messages.
+  if (!shortcutsOn(s)) return procTermAsWritten(s);
   ExpParser candidate = parsePrefixExp;
   if (!s.atEnd()) {
     switch (s.next().tokenClass) {
@@ -263,6 +311,13 @@ Reply<LCommField> parseOutComm(const St& s) {
                            [](LExp&& e) { return syntax::CommField{syntax::OutComm{std::move(e)}}; }))(s);
 }
 
+bool nextIsOneOf(const St& s, std::initializer_list<PrimToken> cs) {
+  if (s.atEnd()) return false;
+  for (PrimToken c : cs)
+    if (s.next().tokenClass == c) return true;
+  return false;
+}
+
 struct PrefixTail {
   std::vector<LCommField> fields;
   LExp proc;
@@ -289,6 +344,15 @@ Reply<LExp> parsePrefixExp(const St& s) {
   Seq q(s);
   auto head = q(parseExp_noProc);
   if (!head) return q.fail<LExp>();
+  const St afterHead = q.state();
+  if (shortcutsOn(s) && !nextIsOneOf(afterHead, {PrimToken::T_questionmark, PrimToken::T_exclamation, PrimToken::T_rightarrow})) {
+    // No field and no arrow can follow: the tail fails at once on the next
+    // token, under the label of the fields, and leaves that in the hint.
+    q.take(Reply<Unit>{false, true, Unit{}, afterHead,
+                       Error::tokenUnexpected(afterHead.pos, afterHead.atEnd() ? nullptr : &afterHead.next())
+                           .labelled(kCommFieldLabel)});
+    return q.ok(std::move(*head));
+  }
   auto tail = q(optionMaybe(parsePrefixTail));
   if (!tail) return q.fail<LExp>();
   // Without fields and arrow the head is the term itself, with no node.
