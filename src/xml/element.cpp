@@ -1,5 +1,6 @@
 #include "xml/element.h"
 
+#include <array>
 #include <cstdint>
 #include <utility>
 
@@ -9,42 +10,46 @@ namespace tarnik::xml {
 
 namespace {
 
-void appendReference(std::string& out, std::uint32_t code) {
-  out += "&#";
-  out += std::to_string(code);
-  out += ';';
-}
+// The ASCII characters written as they are: the printable ones except the
+// markup characters, and the line feed.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 128> plain{};
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = true;
+  for (unsigned char c : std::string_view("<>&\"'")) plain[c] = false;
+  plain['\n'] = true;
+  return plain;
+}();
 
-// The markup characters and the ASCII characters that are not printable;
-// nullptr for a character written unchanged.
-const char* asciiReplacement(unsigned char c) {
+bool isPlainAscii(char32_t c) { return c < 0x80 && kPlainAscii[c]; }
+
+// An ASCII character that is not plain: a markup character by its entity
+// or reference, any other (a control character) by its code.
+void appendAsciiReference(std::string& out, unsigned char c) {
   switch (c) {
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '&': return "&amp;";
-    case '"': return "&quot;";
-    case '\'': return "&#39;";
-    default: return nullptr;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '&': out += "&amp;"; return;
+    case '"': out += "&quot;"; return;
+    case '\'': out += "&#39;"; return;
+    default:
+      out += "&#";
+      out += std::to_string(c);
+      out += ';';
   }
 }
 
-bool isAsciiReference(unsigned char c) { return (c < 0x20 && c != '\n') || c == 0x7F; }
-
 void appendEscapedCodePoints(std::string& out, std::string_view value) {
   for (char32_t c : support::decodeUtf8(value).chars) {
-    if (c < 0x80) {
-      const auto b = static_cast<unsigned char>(c);
-      if (const char* r = asciiReplacement(b)) {
-        out += r;
-      } else if (isAsciiReference(b)) {
-        appendReference(out, b);
-      } else {
-        out += static_cast<char>(b);
-      }
+    if (isPlainAscii(c)) {
+      out += static_cast<char>(c);
+    } else if (c < 0x80) {
+      appendAsciiReference(out, static_cast<unsigned char>(c));
     } else if (support::isPrintable(c)) {
       support::appendUtf8(out, c);
     } else {
-      appendReference(out, c);
+      out += "&#";
+      out += std::to_string(static_cast<std::uint32_t>(c));
+      out += ';';
     }
   }
 }
@@ -54,59 +59,68 @@ void appendEscapedCodePoints(std::string& out, std::string_view value) {
 void appendEscapedAttribute(std::string& out, std::string_view value) {
   // Nearly every value is ASCII (names, numbers, most comments): copy runs
   // of plain characters at once and decode only text beyond ASCII.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
+  const std::size_t n = value.size();
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t run = i;
+    while (i < n && isPlainAscii(static_cast<unsigned char>(value[i]))) ++i;
+    out.append(value.data() + run, i - run);
+    if (i == n) return;
     const auto c = static_cast<unsigned char>(value[i]);
     if (c >= 0x80) {
-      out.append(value.data() + run, i - run);
       appendEscapedCodePoints(out, value.substr(i));
       return;
     }
-    const char* r = asciiReplacement(c);
-    if (r == nullptr && !isAsciiReference(c)) continue;
-    out.append(value.data() + run, i - run);
-    if (r != nullptr) {
-      out += r;
-    } else {
-      appendReference(out, c);
-    }
-    run = i + 1;
+    appendAsciiReference(out, c);
+    ++i;
   }
-  out.append(value.data() + run, value.size() - run);
+}
+
+void XmlWriter::open(std::string_view name) {
+  if (inStartTag_) out_ += '>';
+  out_ += '<';
+  out_ += name;
+  open_.push_back(name);
+  inStartTag_ = true;
+}
+
+void XmlWriter::attribute(std::string_view name, std::string_view value) {
+  out_ += ' ';
+  out_.append(name).append("=\"");
+  appendEscapedAttribute(out_, value);
+  out_ += '"';
+}
+
+void XmlWriter::close() {
+  if (inStartTag_) {
+    out_ += " />";
+    inStartTag_ = false;
+  } else {
+    out_ += "</";
+    out_ += open_.back();
+    out_ += '>';
+  }
+  open_.pop_back();
 }
 
 void appendElement(std::string& out, const Element& root) {
   // An explicit stack instead of recursion: trees of long operator chains
   // are as deep as the chain is long.
-  std::vector<std::pair<const Element*, std::size_t>> open;
+  XmlWriter w(out);
+  std::vector<std::pair<const Element*, std::size_t>> pending;  // element, next child
   auto start = [&](const Element& e) {
-    out += '<';
-    out += e.name;
-    for (const Attribute& a : e.attributes) {
-      out += ' ';
-      out += a.name;
-      out += "=\"";
-      appendEscapedAttribute(out, a.value);
-      out += '"';
-    }
-    if (e.children.empty()) {
-      out += " />";
-    } else {
-      out += '>';
-      open.emplace_back(&e, 0);
-    }
+    w.open(e.name);
+    for (const Attribute& a : e.attributes) w.attribute(a.name, a.value);
+    pending.emplace_back(&e, 0);
   };
   start(root);
-  while (!open.empty()) {
-    auto& [e, next] = open.back();
+  while (!pending.empty()) {
+    auto& [e, next] = pending.back();
     if (next < e->children.size()) {
-      const Element& child = e->children[next++];
-      start(child);  // may grow `open`; `e` and `next` are not used after it
+      start(e->children[next++]);  // may grow `pending`: `e` and `next` are not used after it
     } else {
-      out += "</";
-      out += e->name;
-      out += '>';
-      open.pop_back();
+      w.close();
+      pending.pop_back();
     }
   }
 }

@@ -32,8 +32,26 @@ inline constexpr std::string_view kXmlHeader = "<?xml version='1.0' ?>";
 // characters unchanged, every other code point as "&#N;".
 void appendEscapedAttribute(std::string& out, std::string_view value);
 
-// Appends the compact text of `e`: no blanks or line breaks between elements,
-// " />" closing an element without children.
+// Writes elements tag by tag in the compact form: no blanks or line breaks
+// between elements, " />" closing an element without children. Names are
+// written unchanged; each name must stay alive until its element is closed.
+class XmlWriter {
+ public:
+  explicit XmlWriter(std::string& out) : out_(out) {}
+
+  // Starts an element; its attributes follow, then its children.
+  void open(std::string_view name);
+  void attribute(std::string_view name, std::string_view value);
+  // Ends the element opened last.
+  void close();
+
+ private:
+  std::string& out_;
+  std::vector<std::string_view> open_;  // names of the open elements, innermost last
+  bool inStartTag_ = false;             // the last element opened has no child yet
+};
+
+// Appends the compact text of `e`.
 void appendElement(std::string& out, const Element& e);
 
 std::string renderElement(const Element& e);

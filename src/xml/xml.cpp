@@ -1,12 +1,15 @@
 #include "xml/xml.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
-#include <map>
-#include <optional>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 
+#include "support/fatal.h"
 #include "support/string_literal.h"
 #include "support/unicode.h"
 #include "syntax/walk.h"
@@ -16,46 +19,77 @@ namespace tarnik::xml {
 namespace {
 
 using namespace syntax;
-using Attrs = std::vector<Attribute>;
 
-Element leaf(std::string_view name, Attrs attrs = {}) {
-  return Element{std::string(name), std::move(attrs), {}};
-}
+// The export walks the tree once and reports each element to a sink: one
+// sink builds the element tree, the other writes the document text
+// directly, so both give the same elements by construction.
 
-void addNumber(Attrs& attrs, std::string_view name, std::int64_t n) {
-  attrs.push_back(Attribute{std::string(name), std::to_string(n)});
-}
+struct Attr {
+  std::string_view name;
+  std::string_view value;
+};
+using Attrs = std::span<const Attr>;
+
+// A few attributes whose numbers are formatted in place. The views point
+// into the object itself, so it stays where it was made.
+class AttrList {
+ public:
+  AttrList() = default;
+  AttrList(const AttrList&) = delete;
+  AttrList& operator=(const AttrList&) = delete;
+
+  void add(std::string_view name, std::string_view value) {
+    // At most a label's seven attributes and a payload's own eight occur.
+    if (size_ == kCapacity) support::fatalError("internal error: too many XML attributes");
+    attrs_[size_++] = Attr{name, value};
+  }
+  void add(Attrs more) {
+    for (const Attr& a : more) add(a.name, a.value);
+  }
+  void addNumber(std::string_view name, std::int64_t n) {
+    if (size_ == kCapacity) support::fatalError("internal error: too many XML attributes");
+    char* buf = numbers_[size_].data();
+    const auto end = std::to_chars(buf, buf + numbers_[size_].size(), n).ptr;
+    add(name, std::string_view(buf, end - buf));
+  }
+  Attrs view() const { return Attrs(attrs_.data(), size_); }
+
+ private:
+  static constexpr std::size_t kCapacity = 16;
+  std::array<Attr, kCapacity> attrs_;
+  std::array<std::array<char, 24>, kCapacity> numbers_;
+  std::size_t size_ = 0;
+};
 
 // The location attributes of a labelled node or comment; none for the
 // locations that carry no positions.
-void addLocation(Attrs& attrs, const SrcLoc& loc) {
+void addLocation(AttrList& attrs, const SrcLoc& loc) {
   std::visit(
       [&](const auto& l) {
         using L = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<L, TokSpan>) {
           const AlexPosn end = computeEndPos(l.last);
-          addNumber(attrs, "sLine", l.first.tokenStart.alexLine);
-          addNumber(attrs, "sCol", l.first.tokenStart.alexCol);
-          addNumber(attrs, "eLine", end.alexLine);
-          addNumber(attrs, "eCol", end.alexCol);
-          addNumber(attrs, "sPos", l.first.tokenStart.alexPos);
-          // Negative or zero for the reversed span of a production that
+          attrs.addNumber("sLine", l.first.tokenStart.alexLine);
+          attrs.addNumber("sCol", l.first.tokenStart.alexCol);
+          attrs.addNumber("eLine", end.alexLine);
+          attrs.addNumber("eCol", end.alexCol);
+          attrs.addNumber("sPos", l.first.tokenStart.alexPos);
+          // Zero or negative for the reversed span of a production that
           // consumed nothing.
-          addNumber(attrs, "len",
-                    std::int64_t{l.last.tokenStart.alexPos} + l.last.tokenLen -
-                        l.first.tokenStart.alexPos);
+          attrs.addNumber("len", std::int64_t{l.last.tokenStart.alexPos} + l.last.tokenLen -
+                                     l.first.tokenStart.alexPos);
         } else if constexpr (std::is_same_v<L, TokPos>) {
-          addNumber(attrs, "sLine", l.tok.tokenStart.alexLine);
-          addNumber(attrs, "sCol", l.tok.tokenStart.alexCol);
-          addNumber(attrs, "sPos", l.tok.tokenStart.alexPos);
-          addNumber(attrs, "len", l.tok.tokenLen);
+          attrs.addNumber("sLine", l.tok.tokenStart.alexLine);
+          attrs.addNumber("sCol", l.tok.tokenStart.alexCol);
+          attrs.addNumber("sPos", l.tok.tokenStart.alexPos);
+          attrs.addNumber("len", l.tok.tokenLen);
         } else if constexpr (std::is_same_v<L, FixedLoc>) {
-          addNumber(attrs, "sLine", l.fixedStartLine);
-          addNumber(attrs, "sCol", l.fixedStartCol);
-          addNumber(attrs, "eLine", l.fixedEndLine);
-          addNumber(attrs, "eCol", l.fixedEndCol);
-          addNumber(attrs, "sPos", l.fixedStartOffset);
-          addNumber(attrs, "len", l.fixedLen);
+          attrs.addNumber("sLine", l.fixedStartLine);
+          attrs.addNumber("sCol", l.fixedStartCol);
+          attrs.addNumber("eLine", l.fixedEndLine);
+          attrs.addNumber("eCol", l.fixedEndCol);
+          attrs.addNumber("sPos", l.fixedStartOffset);
+          attrs.addNumber("len", l.fixedLen);
         }
       },
       loc.alt);
@@ -73,120 +107,194 @@ std::string characterName(char32_t c) {
   return "'" + quoted.substr(1, quoted.size() - 2) + "'";
 }
 
-Element uniqueIdentElement(const UniqueIdent& u) {
-  Attrs attrs;
-  attrs.reserve(8);
-  addNumber(attrs, "uniqueIdentId", u.uniqueIdentId);
-  attrs.push_back(Attribute{"bindingSide",
-                            "NodeId {unNodeId = " + std::to_string(u.bindingSide.unNodeId) + "}"});
+// Builds the element tree.
+class TreeSink {
+ public:
+  void open(std::string_view name, Attrs prefix, Attrs own = {}) {
+    Element e{std::string(name), {}, {}};
+    e.attributes.reserve(prefix.size() + own.size());
+    for (Attrs part : {prefix, own}) {
+      for (const Attr& a : part) e.attributes.push_back(Attribute{std::string(a.name), std::string(a.value)});
+    }
+    open_.push_back(std::move(e));
+  }
+  void close() {
+    Element e = std::move(open_.back());
+    open_.pop_back();
+    if (open_.empty()) {
+      root_ = std::move(e);
+    } else {
+      open_.back().children.push_back(std::move(e));
+    }
+  }
+  Element take() { return std::move(root_); }
+
+ private:
+  std::vector<Element> open_;  // the elements being built, innermost last
+  Element root_;
+};
+
+// Writes the document text.
+class TextSink {
+ public:
+  explicit TextSink(std::string& out) : w_(out) {}
+  void open(std::string_view name, Attrs prefix, Attrs own = {}) {
+    w_.open(name);
+    for (Attrs part : {prefix, own}) {
+      for (const Attr& a : part) w_.attribute(a.name, a.value);
+    }
+  }
+  void close() { w_.close(); }
+
+ private:
+  XmlWriter w_;
+};
+
+template <class Sink>
+void leaf(Sink& sink, std::string_view name, Attrs prefix, Attrs own = {}) {
+  sink.open(name, prefix, own);
+  sink.close();
+}
+
+template <class Sink>
+void uniqueIdent(Sink& sink, const UniqueIdent& u, Attrs prefix) {
+  AttrList attrs;
+  attrs.addNumber("uniqueIdentId", u.uniqueIdentId);
+  const std::string side = "NodeId {unNodeId = " + std::to_string(u.bindingSide.unNodeId) + "}";
+  attrs.add("bindingSide", side);
   // A fixed placeholder: consumers match this text, not the binding's location.
-  attrs.push_back(Attribute{"bindingLoc", "todo: bindingLoc"});
-  attrs.push_back(Attribute{"idType", std::string(conName(u.idType))});
-  attrs.push_back(Attribute{"realName", u.realName});
-  attrs.push_back(Attribute{"newName", u.newName});
-  attrs.push_back(Attribute{"prologMode", std::string(conName(u.prologMode))});
-  attrs.push_back(Attribute{"bindType", std::string(conName(u.bindType))});
-  return leaf("UniqueIdent", std::move(attrs));
+  attrs.add("bindingLoc", "todo: bindingLoc");
+  attrs.add("idType", conName(u.idType));
+  attrs.add("realName", u.realName);
+  attrs.add("newName", u.newName);
+  attrs.add("prologMode", conName(u.prologMode));
+  attrs.add("bindType", conName(u.bindType));
+  leaf(sink, "UniqueIdent", prefix, attrs.view());
 }
 
-template <class T>
-Element toXml(const T& v, Attrs attrs = {});
-
-template <class Range>
-std::vector<Element> childrenOf(const Range& items) {
-  std::vector<Element> children;
-  children.reserve(items.size());
-  for (const auto& x : items) children.push_back(toXml(x));
-  return children;
-}
-
-// One element for any value of the tree. `attrs` are the attributes that
-// come before the value's own: a label's node id and location.
-template <class T>
-Element toXml(const T& v, Attrs attrs) {
+// One element for any value of the tree, reported to `sink`. `prefix` holds
+// the attributes that come before the value's own: a label's node id and
+// location.
+template <class T, class Sink>
+void emit(const T& v, Sink& sink, Attrs prefix = {}) {
   if constexpr (std::is_same_v<T, std::pair<Comment, SrcLoc>>) {
     // A comment of the module: its location, then its text.
-    return std::visit(
-        [&](const auto& c) {
-          addLocation(attrs, v.second);
-          attrs.push_back(Attribute{"val", c.text});
-          return leaf(std::decay_t<decltype(c)>::kName, std::move(attrs));
-        },
-        v.first.alt);
-  } else if constexpr (std::is_same_v<T, mpz_class> || std::is_same_v<T, std::int64_t>) {
-    if constexpr (std::is_same_v<T, mpz_class>) {
-      attrs.push_back(Attribute{"val", v.get_str()});
-    } else {
-      addNumber(attrs, "val", v);
-    }
-    return leaf("Integer", std::move(attrs));
+    visitAlt(v.first, [&](const auto& c) {
+      AttrList attrs;
+      addLocation(attrs, v.second);
+      attrs.add("val", c.text);
+      leaf(sink, std::decay_t<decltype(c)>::kName, prefix, attrs.view());
+    });
+  } else if constexpr (std::is_same_v<T, mpz_class>) {
+    const std::string digits = v.get_str();
+    const Attr val{"val", digits};
+    leaf(sink, "Integer", prefix, Attrs(&val, 1));
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    AttrList attrs;
+    attrs.addNumber("val", v);
+    leaf(sink, "Integer", prefix, attrs.view());
   } else if constexpr (std::is_same_v<T, std::string>) {
     // A text is a sequence of characters.
-    Element list = leaf("list", std::move(attrs));
-    for (char32_t c : support::decodeUtf8(v).chars) list.children.push_back(leaf(characterName(c)));
-    return list;
+    sink.open("list", prefix);
+    for (char32_t c : support::decodeUtf8(v).chars) leaf(sink, characterName(c), {});
+    sink.close();
   } else if constexpr (IsVector<T>::value) {
-    return Element{"list", std::move(attrs), childrenOf(v)};
+    sink.open("list", prefix);
+    for (const auto& x : v) emit(x, sink);
+    sink.close();
   } else if constexpr (IsLabeled<T>::value) {
-    Attrs label;
-    label.reserve(8);
-    addNumber(label, "nodeId", v.nodeId.unNodeId);
+    AttrList label;
+    label.addNumber("nodeId", v.nodeId.unNodeId);
     addLocation(label, v.srcLoc);
-    label.insert(label.end(), std::make_move_iterator(attrs.begin()),
-                 std::make_move_iterator(attrs.end()));
-    return toXml(*v.unLabel, std::move(label));
+    label.add(prefix);
+    emit(*v.unLabel, sink, label.view());
   } else if constexpr (std::is_same_v<T, Ident>) {
-    return std::visit(
-        [&](const auto& i) {
-          using I = std::decay_t<decltype(i)>;
-          if constexpr (std::is_same_v<I, PlainIdent>) {
-            attrs.push_back(Attribute{"unIdent", i.unIdent});
-            return leaf("Ident", std::move(attrs));
-          } else {
-            Element e = leaf("UIdent", std::move(attrs));
-            e.children.push_back(uniqueIdentElement(i.uniqueIdent));
-            return e;
-          }
-        },
-        v.alt);
+    visitAlt(v, [&](const auto& i) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(i)>, PlainIdent>) {
+        const Attr name{"unIdent", i.unIdent};
+        leaf(sink, "Ident", prefix, Attrs(&name, 1));
+      } else {
+        sink.open("UIdent", prefix);
+        uniqueIdent(sink, i.uniqueIdent, {});
+        sink.close();
+      }
+    });
   } else if constexpr (std::is_same_v<T, UniqueIdent>) {
     // Outside an identifier only in the forms the parser never builds.
-    Element e = uniqueIdentElement(v);
-    attrs.insert(attrs.end(), std::make_move_iterator(e.attributes.begin()),
-                 std::make_move_iterator(e.attributes.end()));
-    e.attributes = std::move(attrs);
-    return e;
+    uniqueIdent(sink, v, prefix);
   } else if constexpr (std::is_same_v<T, bool>) {
-    return leaf(v ? "True" : "False", std::move(attrs));
+    leaf(sink, v ? "True" : "False", prefix);
   } else if constexpr (IsOptional<T>::value) {
-    if (!v) return leaf("Nothing", std::move(attrs));
-    Element just = leaf("Just", std::move(attrs));
-    just.children.push_back(toXml(*v));
-    return just;
+    if (!v) return leaf(sink, "Nothing", prefix);
+    sink.open("Just", prefix);
+    emit(*v, sink);
+    sink.close();
   } else if constexpr (IsPair<T>::value) {
-    Element pair = leaf("(,)", std::move(attrs));
-    pair.children.push_back(toXml(v.first));
-    pair.children.push_back(toXml(v.second));
-    return pair;
+    sink.open("(,)", prefix);
+    emit(v.first, sink);
+    emit(v.second, sink);
+    sink.close();
   } else if constexpr (IsMap<T>::value) {
     // The free-name maps of the annotated forms: their entries in key order.
-    Element list = leaf("list", std::move(attrs));
-    for (const auto& entry : v) list.children.push_back(toXml(entry));
-    return list;
+    sink.open("list", prefix);
+    for (const auto& entry : v) emit(entry, sink);
+    sink.close();
   } else if constexpr (IsBox<T>::value) {
-    return toXml(*v, std::move(attrs));
+    emit(*v, sink, prefix);
   } else if constexpr (std::is_enum_v<T>) {
-    return leaf(conName(v), std::move(attrs));
+    leaf(sink, conName(v), prefix);
   } else if constexpr (SumType<T>) {
-    return visitAlt(v, [&](const auto& a) { return toXml(a, std::move(attrs)); });
+    visitAlt(v, [&](const auto& a) { emit(a, sink, prefix); });
   } else {
     static_assert(AltType<T>, "no XML form for this type");
     // Every other alternative: its constructor name, one child per field.
-    Element e = leaf(conName(v), std::move(attrs));
-    e.children.reserve(std::tuple_size_v<decltype(v.fields())>);
-    forEachField(v, [&](const auto& field) { e.children.push_back(toXml(field)); });
-    return e;
+    sink.open(conName(v), prefix);
+    forEachField(v, [&](const auto& field) { emit(field, sink); });
+    sink.close();
   }
+}
+
+template <class Sink>
+void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
+                const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
+                const std::vector<std::string>& modulePragmas) {
+  sink.open("Module", {});
+  sink.open("moduleDecls", {});
+  emit(moduleDecls, sink);
+  sink.close();
+  // The pragma texts stand directly in their element, without a list.
+  sink.open("modulePragmas", {});
+  for (const std::string& p : modulePragmas) {
+    const Attr val{"val", p};
+    leaf(sink, "Pragma", {}, Attrs(&val, 1));
+  }
+  sink.close();
+  sink.open("moduleComments", {});
+  emit(moduleComments, sink);
+  sink.close();
+  sink.close();
+}
+
+// Room for the document of these declarations: the text is some twenty
+// times as long as the source it describes. Reserving it at once saves the
+// copies of a growing string; a guess that is off (declarations from
+// included files, no locations) only costs those copies again.
+std::size_t documentSizeHint(const std::vector<LDecl>& decls) {
+  if (decls.empty()) return 0;
+  const auto* first = std::get_if<TokSpan>(&decls.front().srcLoc.alt);
+  const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc.alt);
+  if (first == nullptr || last == nullptr) return 0;
+  const std::int64_t chars =
+      std::int64_t{last->last.tokenStart.alexPos} + last->last.tokenLen - first->first.tokenStart.alexPos;
+  constexpr std::int64_t kMaxHint = std::int64_t{1} << 30;
+  return chars > 0 ? static_cast<std::size_t>(std::min(chars * 24, kMaxHint)) : 0;
+}
+
+template <class T>
+Element toElement(const T& v) {
+  TreeSink sink;
+  emit(v, sink);
+  return sink.take();
 }
 
 }  // namespace
@@ -194,20 +302,24 @@ Element toXml(const T& v, Attrs attrs) {
 Element moduleToXML(const std::vector<LDecl>& moduleDecls,
                     const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
                     const std::vector<std::string>& modulePragmas) {
-  Element pragmas = leaf("modulePragmas");
-  pragmas.children.reserve(modulePragmas.size());
-  for (const std::string& p : modulePragmas) {
-    pragmas.children.push_back(leaf("Pragma", {Attribute{"val", p}}));
-  }
-  Element root = leaf("Module");
-  root.children.push_back(Element{"moduleDecls", {}, {toXml(moduleDecls)}});
-  root.children.push_back(std::move(pragmas));
-  root.children.push_back(Element{"moduleComments", {}, {toXml(moduleComments)}});
-  return root;
+  TreeSink sink;
+  emitModule(sink, moduleDecls, moduleComments, modulePragmas);
+  return sink.take();
 }
 
-Element astToXML(const LDecl& d) { return toXml(d); }
-Element astToXML(const LExp& e) { return toXml(e); }
-Element astToXML(const LPattern& p) { return toXml(p); }
+std::string moduleToXMLDocument(const std::vector<LDecl>& moduleDecls,
+                                const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
+                                const std::vector<std::string>& modulePragmas) {
+  std::string out;
+  out.reserve(kXmlHeader.size() + documentSizeHint(moduleDecls));
+  out += kXmlHeader;
+  TextSink sink(out);
+  emitModule(sink, moduleDecls, moduleComments, modulePragmas);
+  return out;
+}
+
+Element astToXML(const LDecl& d) { return toElement(d); }
+Element astToXML(const LExp& e) { return toElement(e); }
+Element astToXML(const LPattern& p) { return toElement(p); }
 
 }  // namespace tarnik::xml

@@ -32,10 +32,16 @@ Element astToXML(const syntax::LExp& e);
 Element astToXML(const syntax::LPattern& p);
 
 // The whole --xmlOut text: "<?xml version='1.0' ?>" directly followed by the
-// module's element, with nothing after it.
+// module's element, with nothing after it. The same text as
+// renderXmlDocument(moduleToXML(m)), written without building the tree.
+std::string moduleToXMLDocument(
+    const std::vector<syntax::LDecl>& moduleDecls,
+    const std::vector<std::pair<syntax::Comment, syntax::SrcLoc>>& moduleComments,
+    const std::vector<std::string>& modulePragmas);
+
 template <class Phase>
 std::string moduleToXMLDocument(const syntax::Module<Phase>& m) {
-  return renderXmlDocument(moduleToXML(m));
+  return moduleToXMLDocument(m.moduleDecls, m.moduleComments, m.modulePragmas);
 }
 
 }  // namespace tarnik::xml

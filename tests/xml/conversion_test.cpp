@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/big_stack.h"
 #include "syntax/ast.h"
 #include "xml/xml.h"
 
@@ -212,6 +213,23 @@ TEST(AstToXML, WritesDeclarationsWithFlagsOptionsAndFormulas) {
        "<Stop nodeId=\"3\" /></FunCase></list></FunBind>"},
   };
   for (const DeclCase& c : cases) EXPECT_EQ(render(c.decl), c.expected) << c.what;
+}
+
+// Long operator chains give trees as deep as the chain is long; the front
+// end writes them on its large stack.
+TEST(ModuleToXML, WritesVeryDeepTreesOnTheLargeStack) {
+  constexpr int kDepth = 100000;
+  support::runOnLargeStack([] {
+    LExp e = stop(0);
+    for (int i = 1; i <= kDepth; ++i) e = node(i, Exp{NotExp{std::move(e)}});
+    Module<FromParser> m{};
+    m.moduleDecls.push_back(node(kDepth + 2, Decl{Print{std::move(e)}}));
+    const std::string doc = moduleToXMLDocument(m);
+    EXPECT_NE(doc.find("<Print nodeId=\"100002\"><NotExp nodeId=\"100000\"><NotExp nodeId=\"99999\">"),
+              std::string::npos);
+    EXPECT_NE(doc.find("<NotExp nodeId=\"1\"><Stop nodeId=\"0\" /></NotExp></NotExp>"), std::string::npos);
+    EXPECT_TRUE(doc == renderXmlDocument(moduleToXML(m)));
+  });
 }
 
 }  // namespace
