@@ -6,8 +6,10 @@
 #include <new>
 
 #include "lexer/token.h"
+#include "parser/parse_error.h"
 #include "support/fatal.h"
 #include "support/output_file.h"
+#include "support/string_literal.h"
 #include "support/text_file.h"
 
 namespace tarnik::driver {
@@ -32,6 +34,12 @@ extern "C" void onInterrupt(int) {
   ::_exit(1);
 }
 
+// The fourth line of a syntax-error report. The placeholder token, which
+// stands for "no token", shows as an empty text.
+std::string atToken(const lexer::Token& t) {
+  return "at token : " + support::stringLiteral(t.isSentinel() ? std::string_view() : t.tokenString);
+}
+
 // A report that raises while it is produced is replaced by the report of
 // that error; the bound stops a report that keeps failing.
 constexpr int kMaxNestedReports = 8;
@@ -45,6 +53,9 @@ std::optional<std::string> errorReport(std::exception_ptr error) {
     return std::nullopt;
   } catch (const lexer::LexException& e) {
     return lines({"lexError", lexer::pprintAlexPosn(e.err.lexEPos), e.err.lexEMsg});
+  } catch (const parser::ParseException& e) {
+    const parser::ParseError& p = e.err;
+    return lines({"parseError", p.parseErrorMsg, lexer::pprintAlexPosn(p.parseErrorPos), atToken(p.parseErrorToken)});
   } catch (const support::FatalError& e) {
     return lines({"unexpected error call", e.what()});
   } catch (const std::bad_alloc&) {

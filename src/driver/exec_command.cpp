@@ -6,6 +6,7 @@
 #include "driver/pipeline.h"
 #include "lexer/unicode_symbols.h"
 #include "support/output_file.h"
+#include "xml/xml.h"
 
 namespace tarnik::driver {
 namespace {
@@ -40,9 +41,19 @@ bool hasOutputOption(const Translate& t) {
          t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm;
 }
 
+template <class Phase>
+void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& module) {
+  if (t.xmlOut) {
+    support::writeOutputFile(*t.xmlOut, xml::moduleToXMLDocument(module), support::OutputEncoding::Locale);
+  }
+  if (t.prettyOut) stageNotBuilt("--prettyOut", "CSPM pretty printer");
+}
+
+// One parse (and renaming) serves both files.
 void syntaxTreeOutputs(const Translate& t) {
-  lexFile(t.src);
-  stageNotBuilt(t.xmlOut ? "--xmlOut" : "--prettyOut", "parser");
+  const ParsedModule parsed = parseFile(t.src);
+  if (t.rename) stageNotBuilt("--rename", "renamer");
+  writeSyntaxTreeOutputs(t, parsed.module);
 }
 
 void tokenStreamOutputs(const Translate& t) {

@@ -2,29 +2,60 @@
 // text and returns the stage's result or raises the stage's error.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "syntax/ast.h"
 
 namespace tarnik::driver {
+
+// A parsed module together with the source texts its tokens view; the
+// module is valid as long as this value lives.
+struct ParsedModule {
+  std::vector<std::shared_ptr<const std::string>> texts;
+  syntax::Module<syntax::FromParser> module;
+};
 
 // Reads the file at `path` in the locale's encoding and lexes it with its
 // included files. Raises support::IoError or lexer::LexException.
 lexer::TokenList lexFile(const std::string& path);
 
-// Returns the result of a stage's error-or-result value, or raises the
-// error as the exception of its kind.
-inline lexer::TokenList eitherToExc(lexer::LexResult result) {
-  return lexer::tokensOrThrow(std::move(result));
-}
+// Reads the file at `path` in the locale's encoding, then parseNamedString.
+// Raises support::IoError, lexer::LexException or parser::ParseException.
+ParsedModule parseFile(const std::string& path);
 
-// Runs `action`; when it raises a LexError, returns handler(error) instead.
-// Every other error passes unchanged.
+// Lexes `text` with includes resolved against `name`, then parses the whole
+// token list. No renaming. Raises lexer::LexException,
+// parser::ParseException, and support::IoError for included files.
+ParsedModule parseNamedString(const std::string& name, std::string text);
+
+// parseNamedString under the name "no-file-name".
+ParsedModule parseString(std::string text);
+
+// The result of a stage's error-or-result value, or its error raised as the
+// exception of its kind.
+lexer::TokenList eitherToExc(lexer::LexResult result);
+syntax::Module<syntax::FromParser> eitherToExc(parser::ParseResult result);
+
+// Run `action`; when it raises the error of their kind, return
+// handler(error) instead. Every other error passes unchanged.
 template <class Handler, class Action>
 auto handleLexError(Handler&& handler, Action&& action) -> decltype(action()) {
   try {
     return action();
   } catch (const lexer::LexException& e) {
+    return handler(e.err);
+  }
+}
+
+template <class Handler, class Action>
+auto handleParseError(Handler&& handler, Action&& action) -> decltype(action()) {
+  try {
+    return action();
+  } catch (const parser::ParseException& e) {
     return handler(e.err);
   }
 }

@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/exception_handler.h"
 #include "driver/exec_command.h"
+#include "support/big_stack.h"
 #include "support/output_file.h"
 #include "support/text_file.h"
 
@@ -42,7 +43,8 @@ int runProgram(int argc, char** argv) {
 
   installInterruptReport();
   try {
-    handleException([&] { execCommand(request.args); });
+    // The front end recurses as deep as the input nests.
+    handleException([&] { support::withLargeStack([&] { execCommand(request.args); }); });
   } catch (const ExitRequest& exit) {
     return exit.status;
   }

@@ -18,23 +18,34 @@ using testing::readFile;
 using testing::TempDir;
 using testing::writeFile;
 
+// Sets the locale for one test and puts the previous one back.
+class LocaleScope {
+ public:
+  explicit LocaleScope(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+    std::setlocale(LC_ALL, name);
+  }
+  ~LocaleScope() { std::setlocale(LC_ALL, previous_.c_str()); }
+
+ private:
+  std::string previous_;
+};
+
 TEST(OutputFile, WritesUtf8OrLocaleText) {
   TempDir dir;
-  std::setlocale(LC_ALL, "C.UTF-8");
+  LocaleScope utf8("C.UTF-8");
   const fs::path a = dir.path() / "a.csp";
   const fs::path b = dir.path() / "b.csp";
   writeOutputFile(a.string(), "P = a \xe2\x9e\x94 STOP\n", OutputEncoding::Utf8);
   writeOutputFile(b.string(), "Q = \xe2\x89\xa4\n", OutputEncoding::Locale);
   EXPECT_EQ(readFile(a), "P = a \xe2\x9e\x94 STOP\n");
   EXPECT_EQ(readFile(b), "Q = \xe2\x89\xa4\n");
-  std::setlocale(LC_ALL, "C");
 }
 
 // A text the locale cannot encode fails before the file is opened: an
 // existing file keeps its content, and none is created.
 TEST(OutputFile, UnencodableTextLeavesTheFileAlone) {
   TempDir dir;
-  std::setlocale(LC_ALL, "C");
+  LocaleScope ascii("C");
   const fs::path old = dir.path() / "old.csp";
   const fs::path fresh = dir.path() / "fresh.csp";
   writeFile(old, "previous\n");

@@ -28,5 +28,52 @@ TEST(Pipeline, HandleLexErrorCatchesOnlyLexErrors) {
   EXPECT_FALSE(called);
 }
 
+TEST(Pipeline, ParseFileRaisesTheFirstStagesError) {
+  EXPECT_THROW(parseFile(fixture("missing.csp")), support::IoError);
+  EXPECT_THROW(parseFile(fixture("lex-error.csp")), lexer::LexException);
+  try {
+    parseFile(fixture("parse-error.csp"));
+    FAIL() << "no syntax error";
+  } catch (const parser::ParseException& e) {
+    EXPECT_EQ(e.err.parseErrorPos.alexLine, 2);
+  }
+}
+
+// The module's locations view the token texts; they stay readable after the
+// token list of the parse is gone.
+TEST(Pipeline, ParsedModuleKeepsItsTokenTextsAlive) {
+  const ParsedModule parsed = parseFile(fixture("good.csp"));
+  ASSERT_EQ(parsed.module.moduleDecls.size(), 2u);
+  const auto* span = std::get_if<syntax::TokSpan>(&parsed.module.moduleSrcLoc.alt);
+  ASSERT_NE(span, nullptr);
+  EXPECT_EQ(span->first.tokenString, "channel");
+  EXPECT_EQ(span->last.tokenString, "STOP");
+}
+
+TEST(Pipeline, ParseStringResolvesIncludesAsAFileNamedNoFileName) {
+  EXPECT_TRUE(parseString("").module.moduleDecls.empty());
+  EXPECT_EQ(parseString("channel a\nP = a -> STOP\n").module.moduleDecls.size(), 2u);
+  try {
+    parseString("include \"absent-include.csp\"\n");
+    FAIL() << "no I/O failure";
+  } catch (const support::IoError& e) {
+    EXPECT_EQ(std::string(e.what()), "absent-include.csp: openFile: does not exist (No such file or directory)");
+  }
+}
+
+TEST(Pipeline, TypedHandlersCatchOnlyTheirKind) {
+  bool called = false;
+  const auto onParseError = [&](const parser::ParseError&) {
+    called = true;
+    return std::size_t{0};
+  };
+  EXPECT_THROW(handleParseError(onParseError, [] { return parseFile(fixture("lex-error.csp")).module.moduleDecls.size(); }),
+               lexer::LexException);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(handleParseError(onParseError, [] { return parseFile(fixture("parse-error.csp")).module.moduleDecls.size(); }),
+            0u);
+  EXPECT_TRUE(called);
+}
+
 }  // namespace
 }  // namespace tarnik::driver
