@@ -12,9 +12,12 @@ mkdir -p "$OUT"
 
 "$TARNIK" info
 echo
-echo "\$ tarnik translate examples/vending.csp --addUnicode ... --removeUnicode ..."
+echo "\$ tarnik translate vending.csp --xmlOut ... --addUnicode ... --removeUnicode ..."
 cd "$ROOT/examples"
-"$TARNIK" translate vending.csp --addUnicode "$OUT/vending.unicode.csp" --removeUnicode "$OUT/vending.ascii.csp"
+"$TARNIK" translate vending.csp --xmlOut "$OUT/vending.xml" \
+  --addUnicode "$OUT/vending.unicode.csp" --removeUnicode "$OUT/vending.ascii.csp"
+echo "--- syntax tree, first lines ($OUT/vending.xml)"
+xmllint --format "$OUT/vending.xml" | head -n 20
 echo "--- with Unicode symbols ($OUT/vending.unicode.csp)"
 cat "$OUT/vending.unicode.csp"
 echo "--- with ASCII symbols ($OUT/vending.ascii.csp)"
