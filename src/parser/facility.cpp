@@ -187,9 +187,11 @@ TokenInput TokenInput::unfiltered(std::span<const lexer::Token> all) {
   return TokenInput(all, std::move(keep));
 }
 
-void DepthGuard::tooDeep() {
-  --in_->depth_;
-  support::fatalError("input nested too deeply (more than " + std::to_string(kMaxNestingDepth) + " levels)");
+void TokenInput::endIfTooDeep() const {
+  if (!tooDeep_) return;
+  tooDeep_ = false;
+  grammarMemo.reset();
+  support::fatalError("parser: input nested too deeply");
 }
 
 }  // namespace tarnik::parser

@@ -223,6 +223,8 @@ class TokenInput {
   TokenInput(TokenInput&&) = default;
 
   std::size_t size() const { return keep_.size(); }
+  // No token at i: past the end, or the parse went too deep (DepthGuard).
+  bool atEnd(std::uint32_t i) const { return i >= keep_.size() || tooDeep_; }
   const lexer::Token& token(std::size_t i) const { return all_[keep_[i]]; }
   std::uint32_t sourceIndex(std::size_t i) const { return keep_[i]; }
   std::span<const lexer::Token> all() const { return all_; }
@@ -233,11 +235,16 @@ class TokenInput {
   // cannot undo an entry.
   mutable std::shared_ptr<void> grammarMemo;
 
+  // Ends a parse that went too deep with a fatal error (and forgets the
+  // memo tables its last readings filled); clears the mark.
+  void endIfTooDeep() const;
+
  private:
   friend class DepthGuard;
   std::span<const lexer::Token> all_;
   std::vector<std::uint32_t> keep_;
   mutable int depth_ = 0;
+  mutable bool tooDeep_ = false;
 };
 
 // The state a parser runs from.
@@ -247,7 +254,7 @@ struct St {
   Pos pos;
   PState u;
 
-  bool atEnd() const { return idx >= in->size(); }
+  bool atEnd() const { return in->atEnd(idx); }
   // Precondition: !atEnd().
   const lexer::Token& next() const { return in->token(idx); }
 };
@@ -626,30 +633,35 @@ auto between(O open, C close, P p) {
 
 // --- Running and nesting ---------------------------------------------------
 
-// Runs p over `in` from the user state u.
+// Runs p over `in` from the user state u. A parse nested deeper than
+// kMaxNestingDepth ends here with a fatal error.
 template <class P>
 Reply<ParserValue<P>> runParser(const P& p, const TokenInput& in, const PState& u) {
-  return p(startState(in, u));
+  Reply<ParserValue<P>> r = p(startState(in, u));
+  in.endIfTooDeep();
+  return r;
 }
 
-// The deepest nesting of guarded productions a parse accepts. Beyond it the
-// parse ends with a fatal error instead of exhausting the stack.
+// The deepest nesting of guarded productions a parse accepts.
 inline constexpr int kMaxNestingDepth = 20000;
 
 // Counts one level of nesting for as long as it lives. Recursive productions
 // (expressions, patterns, anything that can contain itself) hold one while
-// they run.
+// they run. Past the bound no token is left for the rest of the parse: every
+// production fails or ends at once, the recursion unwinds by ordinary
+// returns, and runParser reports the fatal error from the top (an exception
+// thrown from that deep would unwind a huge stack, which some tools cannot
+// follow).
 class DepthGuard {
  public:
   explicit DepthGuard(const St& s) : in_(s.in) {
-    if (++in_->depth_ > kMaxNestingDepth) tooDeep();
+    if (++in_->depth_ > kMaxNestingDepth) in_->tooDeep_ = true;
   }
   ~DepthGuard() { --in_->depth_; }
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 
  private:
-  [[noreturn]] void tooDeep();
   const TokenInput* in_;
 };
 

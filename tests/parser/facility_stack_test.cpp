@@ -56,7 +56,7 @@ std::string nested(int depth) {
 
 TEST(FacilityStack, NestingWithinTheBoundParses) {
   toy::Input in(nested(kMaxNestingDepth - 1));
-  auto r = support::withLargeStack([&] { return nest(in.start()); });
+  auto r = support::withLargeStack([&] { return runParser(nest, in.in, initialPState); });
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.st.idx, in.in.size());
 }
@@ -64,16 +64,20 @@ TEST(FacilityStack, NestingWithinTheBoundParses) {
 TEST(FacilityStack, NestingBeyondTheBoundIsAFatalError) {
   toy::Input in(nested(kMaxNestingDepth + 5));
   try {
-    support::withLargeStack([&] { return nest(in.start()); });
+    support::withLargeStack([&] { return runParser(nest, in.in, initialPState); });
     FAIL();
   } catch (const support::FatalError& e) {
-    EXPECT_EQ(std::string(e.what()), "input nested too deeply (more than 20000 levels)");
+    EXPECT_EQ(std::string(e.what()), "parser: input nested too deeply");
   }
-  // The count went back down with the unwinding: the same input read from
-  // further in is within the bound again.
-  St s = in.start();
-  s.idx = 10;
-  EXPECT_NO_THROW(support::withLargeStack([&] { return nest(s); }));
+  // The count went back down and the mark was cleared: the same tokens read
+  // from further in are within the bound.
+  auto fromInside = [](const St& s) {
+    St t = s;
+    t.idx = 10;
+    return nest(t);
+  };
+  auto r = support::withLargeStack([&] { return runParser(fromInside, in.in, initialPState); });
+  EXPECT_TRUE(r.ok);
 }
 
 }  // namespace
