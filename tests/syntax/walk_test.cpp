@@ -147,5 +147,13 @@ TEST(Walk, ReleasingADeepTreeNeedsNoLargeStack) {
   }
 }
 
+TEST(Walk, ATreeHeldInAStaticIsReleasedAfterThreadExitCleanup) {
+  // Static objects are destroyed after the main thread's thread_local
+  // objects; releasing this tree then must not touch any of them. A fault
+  // shows as heap corruption when the test program exits.
+  static const LExp kKept = deepNegation(1000);
+  EXPECT_EQ(kKept.nodeId, NodeId{1000});
+}
+
 }  // namespace
 }  // namespace tarnik::syntax
