@@ -1,12 +1,17 @@
 #include "parser/processes.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
+#include "parser/expr_memo.h"
 #include "parser/expressions.h"
 #include "parser/labeling.h"
 #include "parser/patterns.h"
 #include "parser/primitives.h"
+#include "syntax/walk.h"
 
 namespace tarnik::parser {
 
@@ -32,6 +37,60 @@ ExpAction combineAt(SrcLoc loc, MakeNode make) {
 }
 
 // ---------------------------------------------------------------------------
+// The expression after an opening bracket
+//
+// Two operators of the process table open with the same bracket and read
+// the same expression after it: sharing (level 2) and exception (level 10)
+// both read "[|" exp, the alphabetised parallel (level 0) and the linked
+// parallel (level 1) both read "[" dotExp. The tighter one fails at the
+// closing token and gives the text back, the looser one reads it again, and
+// an alphabet nested in an alphabet is then read twice per level: 2^depth.
+//
+// A production is a pure function of its state, and the readings differ
+// at most in the node ids handed out between them (by the combining
+// actions of the levels in between, as in P [] Q [| A |> R): no production
+// decides anything on nodeIdSupply, and every node of the result was made
+// by the reading itself, so the ids of a second reading are those of the
+// first shifted by the difference. The reply is kept by token position and
+// reused from an equal state, its ids shifted when the supply differs.
+
+struct BracketReading {
+  ExpParser parser = nullptr;
+  St from;
+  Reply<LExp> reply;
+};
+using BracketMemo = std::unordered_map<std::uint32_t, BracketReading>;
+
+bool sameButNodeIds(const St& a, const St& b) {
+  return a.in == b.in && a.idx == b.idx && a.pos == b.pos && a.u.lastTok == b.u.lastTok &&
+         a.u.gtCounter == b.u.gtCounter && a.u.gtLimit == b.u.gtLimit && a.u.forgetSrcLoc == b.u.forgetSrcLoc;
+}
+
+Reply<LExp> shiftNodeIds(Reply<LExp> r, std::int64_t delta) {
+  if (delta == 0 || !r.ok) return r;
+  r.value = syntax::rewriteBottomUp<syntax::NodeId>(std::move(*r.value), [delta](const syntax::NodeId& n) {
+    return std::optional<syntax::NodeId>(syntax::NodeId{n.unNodeId + delta});
+  });
+  r.st.u.nodeIdSupply += delta;
+  return r;
+}
+
+Reply<LExp> readAfterBracket(const St& s, ExpParser p) {
+  ExprMemo& m = exprMemo(s);
+  if (!m.enabled) return p(s);
+  if (!m.processes) m.processes = std::make_shared<BracketMemo>();
+  BracketMemo& memo = *static_cast<BracketMemo*>(m.processes.get());
+  if (auto it = memo.find(s.idx); it != memo.end() && it->second.parser == p && sameButNodeIds(it->second.from, s))
+    return shiftNodeIds(it->second.reply, s.u.nodeIdSupply - it->second.from.u.nodeIdSupply);
+  Reply<LExp> r = p(s);
+  memo[s.idx] = BracketReading{p, s, r};
+  return r;
+}
+
+Reply<LExp> expAfterBracket(const St& s) { return readAfterBracket(s, parseExp); }
+Reply<LExp> dotExpAfterBracket(const St& s) { return readAfterBracket(s, parseDotExp_noPrefix); }
+
+// ---------------------------------------------------------------------------
 // Alphabetised parallel, sharing and exception
 
 // aParallelOp ::= "[" dotExp "||" dotExp "]"
@@ -39,7 +98,7 @@ Reply<ExpAction> aParallelOp(const St& s) {
   const lexer::Token& first = peekToken(s);
   Seq q(s);
   if (!q(tokenOfClass(PrimToken::T_openBrack))) return q.fail<ExpAction>();
-  auto leftAlpha = q(parseDotExp_noPrefix);
+  auto leftAlpha = q(dotExpAfterBracket);
   if (!leftAlpha) return q.fail<ExpAction>();
   if (!q(tokenOfClass(PrimToken::T_parallel))) return q.fail<ExpAction>();
   auto rightAlpha = q(parseDotExp_noPrefix);
@@ -58,7 +117,7 @@ Reply<ExpAction> alphabetOp(const St& s, PrimToken close) {
   const lexer::Token& first = peekToken(s);
   Seq q(s);
   if (!q(tokenOfClass(PrimToken::T_openOxBrack))) return q.fail<ExpAction>();
-  auto alpha = q(parseExp);
+  auto alpha = q(expAfterBracket);
   if (!alpha) return q.fail<ExpAction>();
   if (!q(tokenOfClass(close))) return q.fail<ExpAction>();
   return q.ok(combineAt(spanFrom(first, q.state().u), [a = std::move(*alpha)](LExp l, LExp r) {
@@ -70,9 +129,11 @@ Reply<ExpAction> alphabetOp(const St& s, PrimToken close) {
 // Links
 
 // link ::= dotExp "<->" dotExp
+// The first link's left side is the text the alphabetised parallel has just
+// read as its first alphabet, hence the bracket memo.
 Reply<syntax::Link> linkBody(const St& s) {
   Seq q(s);
-  auto left = q(parseDotExp_noPrefix);
+  auto left = q(dotExpAfterBracket);
   if (!left) return q.fail<syntax::Link>();
   if (!q(tokenOfClass(PrimToken::T_leftrightarrow))) return q.fail<syntax::Link>();
   auto right = q(parseDotExp_noPrefix);
