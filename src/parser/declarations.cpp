@@ -15,9 +15,7 @@ using syntax::Decl;
 using syntax::LConstructor;
 using syntax::LDecl;
 using syntax::LExp;
-using syntax::LIdent;
 using syntax::LNATuples;
-using syntax::LPattern;
 using syntax::LTypeDef;
 using syntax::NATuples;
 

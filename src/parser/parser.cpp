@@ -7,8 +7,8 @@ namespace tarnik::parser {
 
 namespace {
 
-// The source name only travels with the error position of the original
-// design; no result shows it, so it plays no part here.
+// Positions are token indices here, so the source name is carried by no
+// position and shown by no result; it plays no part in the parse.
 ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& start) {
   const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(tokens);
   const TokenInput in = TokenInput::fromFiltered(tokens, filtered);

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "parser/grammar_support.h"
 #include "parser/module.h"
+#include "support/big_stack.h"
 #include "support/fatal.h"
 
 namespace tarnik::grammar_test {
@@ -49,15 +51,18 @@ ModuleRun parseFixture(const fs::path& file) {
   return r;
 }
 
-// Every NAME.csp has a NAME.expected beside it holding its dump. With
+// Every NAME.csp here and in includes/ has a NAME.expected beside it
+// holding its dump. With
 // TARNIK_UPDATE_EXPECTED set in the environment the dumps are written
 // instead, to be reviewed before they are committed.
 TEST(GrammarModule, Fixtures) {
   const bool update = std::getenv("TARNIK_UPDATE_EXPECTED") != nullptr;
   int checked = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(kFixtures)) {
-    const fs::path csp = entry.path();
-    if (csp.extension() != ".csp") continue;
+  std::vector<fs::path> files;
+  for (const fs::path& dir : {kFixtures, kFixtures / "includes"})
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".csp") files.push_back(entry.path());
+  for (const fs::path& csp : files) {
     fs::path expected = csp;
     expected.replace_extension(".expected");
     const std::string actual = moduleDump(parseFixture(csp));
@@ -113,6 +118,50 @@ TEST(GrammarModule, NodeIdsHaveNoGaps) {
   syntax::visitPreOrder<syntax::NodeId>(r.module().moduleDecls, [&](const syntax::NodeId& n) { ids.push_back(n.unNodeId); });
   std::sort(ids.begin(), ids.end());
   for (std::size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], static_cast<std::int64_t>(i));
+}
+
+// Errors whose full text also holds what the expression parsers still
+// expected: the first line, the position and the token are the grammar's.
+TEST(GrammarModule, ErrorsAroundExpressions) {
+  struct Row {
+    const char* src;
+    const char* firstLine;
+    const char* at;  // line:col 'token'
+  };
+  const Row rows[] = {
+      // The function clause fails in its right-hand side and is undone; the
+      // pattern binding's error is the one reported.
+      {"f(x) = 1 +", "unexpected '('", "@1:1 'f'"},
+      {"f(x) = let g(y) = y + within g(x)", "unexpected '('", "@1:1 'f'"},
+      // Forms 1 to 4 fail; the boolean form reads "assert P" and the
+      // declaration list stops at what follows P.
+      {"assert P [= Q", "unexpected '[='", "@1:8 'P'"},
+      {"assert P [T=", "unexpected '[T='", "@1:8 'P'"},
+      {"assert P :[ deadlock free [F] [FD] ]", "unexpected ':['", "@1:8 'P'"},
+      {"assert P [T= Q :[ tau priority ]", "unexpected ':['", "@1:14 'Q'"},
+      // A line break after "assert" or "print" is kept: no expression follows.
+      {"assert\nx = 1", "unexpected '\n'", "@1:1 'assert'"},
+      {"print\nx = 1", "unexpected '\n'", "@1:1 'print'"},
+      {"x = 1 y", "unexpected 'y'", "@1:5 '1'"},
+  };
+  for (const Row& row : rows) {
+    ModuleRun r = parseText(row.src);
+    ASSERT_FALSE(r.ok()) << row.src;
+    const parser::ParseError& e = std::get<0>(r.result);
+    ASSERT_EQ(e.parseErrorMsg.front(), '\n') << row.src;
+    const std::string first(row.firstLine);
+    EXPECT_EQ(e.parseErrorMsg.substr(1, first.size()), first) << row.src;
+    EXPECT_TRUE(e.parseErrorMsg.size() == first.size() + 1 || e.parseErrorMsg[first.size() + 1] == '\n') << row.src;
+    const std::string line = errorLine(e);
+    EXPECT_EQ(line.substr(line.rfind(" @") + 1), row.at) << row.src;
+  }
+  // Where nothing of an expression was read, the whole text is the grammar's.
+  EXPECT_EQ(parseText("assert\nx = 1").error(), "|unexpected '|'|expecting expression|not a built-in function @1:1 'assert'");
+}
+
+TEST(GrammarModule, DeepPatternEndsWithTheNestingError) {
+  const std::string src = "x = 1\n" + std::string(30000, '(') + "y" + std::string(30000, ')') + " = 2\n";
+  EXPECT_THROW(support::withLargeStack([&] { return parseText(src).ok(); }), support::FatalError);
 }
 
 TEST(GrammarModule, PragmaText) {

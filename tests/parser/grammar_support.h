@@ -153,7 +153,8 @@ inline std::string errorLine(const parser::ParseError& e) {
 // Running a production over a snippet
 
 // The tokens of a snippet and one production's reply over them (filtered
-// as the module parser filters, end of input not required).
+// as the module parser filters, end of input not required). Input nested
+// too deeply raises the facility's fatal error, as in a whole parse.
 template <class T>
 struct Run {
   lexer::TokenList tokens;
@@ -175,7 +176,7 @@ auto runOn(const P& p, const std::string& src, const parser::PState& start = par
   r.tokens = lexText(src);
   const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(r.tokens.tokens);
   r.input = std::make_unique<parser::TokenInput>(parser::TokenInput::fromFiltered(r.tokens.tokens, filtered));
-  r.reply = p(parser::startState(*r.input, start));
+  r.reply = parser::runParser(p, *r.input, start);
   return r;
 }
 
