@@ -138,7 +138,13 @@ std::vector<std::string> Error::distinctTexts(ItemKind k) const {
       todo.push_back(n->left);
       continue;
     }
-    std::string text = n->tok ? "'" + std::string(n->tok->tokenString) + "'" : std::string(n->text);
+    std::string text;
+    if (n->tok) {
+      text.reserve(n->tok->tokenString.size() + 2);
+      text.append(1, '\'').append(n->tok->tokenString).append(1, '\'');
+    } else {
+      text = n->text;
+    }
     if (text.empty() || !seen.insert(text).second) continue;
     out.push_back(std::move(text));
   }

@@ -32,14 +32,14 @@ std::string show(const Labeled<std::string>& l) {
   std::string loc = "-";
   if (const auto* span = std::get_if<syntax::TokSpan>(&l.srcLoc.alt)) {
     auto name = [](const Token& t) { return t.isSentinel() ? std::string("<none>") : std::string(t.tokenString); };
-    loc = name(span->first) + ".." + name(span->last);
+    loc = toy::str(name(span->first), "..", name(span->last));
   }
-  return *l.unLabel + "#" + std::to_string(l.nodeId.unNodeId) + "[" + loc + "]";
+  return toy::str(*l.unLabel, "#", std::to_string(l.nodeId.unNodeId), "[", loc, "]");
 }
 
 // Two labelled identifiers inside a labelled pair: "(x#0 y#1)".
 const auto labelledPair = mkLabeledNodeWith(
-    [](std::pair<Labeled<std::string>, Labeled<std::string>> p) { return "(" + show(p.first) + " " + show(p.second) + ")"; },
+    [](std::pair<Labeled<std::string>, Labeled<std::string>> p) { return toy::str("(", show(p.first), " ", show(p.second), ")"); },
     [](const St& s) -> Reply<std::pair<Labeled<std::string>, Labeled<std::string>>> {
       Seq q(s);
       auto a = q(labelledIdent);
@@ -58,7 +58,8 @@ TEST(FacilityLabeling, IdsInCompletionOrderAndSpans) {
   auto shown = [](auto p) {
     return [p](const St& s) {
       auto r = p(s);
-      return r.ok ? show(*r.value) + " next id " + std::to_string(r.st.u.nodeIdSupply) : toy::describe(r.template failureAs<Unit>());
+      return r.ok ? toy::str(show(*r.value), " next id ", std::to_string(r.st.u.nodeIdSupply))
+                  : toy::describe(r.template failureAs<Unit>());
     };
   };
   const auto nothing = mkLabeledNode(pure(std::string("e")));
@@ -66,7 +67,7 @@ TEST(FacilityLabeling, IdsInCompletionOrderAndSpans) {
       {"x", shown(labelledIdent), "x#0[x..x] next id 1"},
       {"x y", shown(labelledPair), "(x#0[x..x] y#1[y..y])#2[x..y] next id 3"},
       // A labelled node around a labelled node: the inner one completes first.
-      {"x", shown(mkLabeledNodeWith([](Labeled<std::string> l) { return "var " + show(l); }, labelledIdent)),
+      {"x", shown(mkLabeledNodeWith([](Labeled<std::string> l) { return toy::str("var ", show(l)); }, labelledIdent)),
        "var x#0[x..x]#1[x..x] next id 2"},
       // Nothing read: from the next token to the previous one.
       {"x", shown(nothing), "e#0[x..<none>] next id 1"},

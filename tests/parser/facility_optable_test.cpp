@@ -26,7 +26,7 @@ using V = std::string;
 // The id drawn at s, and the state after it.
 std::pair<std::string, St> drawAt(const St& s) {
   St t = s;
-  return {"#" + std::to_string(takeNodeId(t.u)), t};
+  return {toy::str("#", std::to_string(takeNodeId(t.u))), t};
 }
 
 // An identifier or integer, labelled with the next node id: "a#0".
@@ -49,11 +49,11 @@ AnyParser<BinaryAction<V>> bin(PrimToken c, std::string sym, bool drawsOnMatch =
     if (drawsOnMatch) {
       auto [id, after] = drawAt(q.state());
       q.setUser(after.u);
-      opText += "@" + id.substr(1);
+      opText += toy::str("@", id.substr(1));
     }
     return q.ok(BinaryAction<V>([opText](const St& t, V x, V y) {
       auto [id, after] = drawAt(t);
-      return okEmpty(after, "(" + x + opText + y + ")" + id);
+      return okEmpty(after, toy::str("(", x, opText, y, ")", id));
     }));
   };
 }
@@ -63,7 +63,7 @@ AnyParser<UnaryAction<V>> pre(PrimToken c, std::string sym) {
     if (!q(tokenOfClass(c))) return q.fail<UnaryAction<V>>();
     return q.ok(UnaryAction<V>([sym](const St& t, V x) {
       auto [id, after] = drawAt(t);
-      return okEmpty(after, "(" + sym + x + ")" + id);
+      return okEmpty(after, toy::str("(", sym, x, ")", id));
     }));
   };
 }
@@ -73,7 +73,7 @@ AnyParser<UnaryAction<V>> post(PrimToken c, std::string sym) {
     if (!q(tokenOfClass(c))) return q.fail<UnaryAction<V>>();
     return q.ok(UnaryAction<V>([sym](const St& t, V x) {
       auto [id, after] = drawAt(t);
-      return okEmpty(after, "(" + x + sym + ")" + id);
+      return okEmpty(after, toy::str("(", x, sym, ")", id));
     }));
   };
 }
@@ -165,7 +165,7 @@ std::vector<OperatorTable<V>> oddTables() {
   const AnyParser<BinaryAction<V>> juxtapose = then(lookAhead(tokenOfClass(PrimToken::L_Integer)),
                                                     pure(BinaryAction<V>([](const St& t, V x, V y) {
                                                       auto [id, after] = drawAt(t);
-                                                      return okEmpty(after, "(" + x + " " + y + ")" + id);
+                                                      return okEmpty(after, toy::str("(", x, " ", y, ")", id));
                                                     })));
   return {
       {{R(PrimToken::T_hat, "^"), L(PrimToken::T_minus, "-"), N(PrimToken::T_eq, "=="),
@@ -183,8 +183,8 @@ std::vector<OperatorTable<V>> oddTables() {
 std::string observe(const AnyParser<V>& p, const Input& in) {
   try {
     Reply<V> r = p(in.start());
-    std::string s = describe(r) + " pos=" + std::to_string(r.err.pos.line) + "/" + std::to_string(r.err.pos.tokenIndex);
-    if (r.ok) s += " ids=" + std::to_string(r.st.u.nodeIdSupply) + " last=" + std::string(r.st.u.lastTok->tokenString);
+    std::string s = toy::str(describe(r), " pos=", std::to_string(r.err.pos.line), "/", std::to_string(r.err.pos.tokenIndex));
+    if (r.ok) s += toy::str(" ids=", std::to_string(r.st.u.nodeIdSupply), " last=", std::string(r.st.u.lastTok->tokenString));
     return s;
   } catch (const support::FatalError& e) {
     return std::string("fatal: ") + e.what();

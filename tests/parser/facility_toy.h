@@ -87,26 +87,40 @@ inline std::string lines(const Error& e) {
   return m;
 }
 
+// The texts joined (appending; avoids a false -Wrestrict of GCC 12 on
+// chains of operator+ that start with a literal).
+template <class... Ts>
+std::string str(const Ts&... parts) {
+  std::string s;
+  ((s += parts), ...);
+  return s;
+}
+
 inline std::string show(const std::string& v) { return v; }
 inline std::string show(const Unit&) { return "()"; }
 inline std::string show(std::int64_t v) { return std::to_string(v); }
 template <class T>
 std::string show(const std::vector<T>& xs) {
   std::string s = "[";
-  for (std::size_t i = 0; i < xs.size(); ++i) s += (i ? "," : "") + show(xs[i]);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (i) s += ',';
+    s += show(xs[i]);
+  }
   return s + "]";
 }
 template <class T>
 std::string show(const std::optional<T>& x) {
-  return x ? "Just " + show(*x) : "Nothing";
+  if (!x) return "Nothing";
+  std::string s = "Just ";
+  return s += show(*x);
 }
 
 // "COK v=<value> next=<index> @<col>: <hint>" or "EERR @<col>: <error>".
 template <class T>
 std::string describe(const Reply<T>& r) {
   std::string s = r.consumed ? (r.ok ? "COK" : "CERR") : (r.ok ? "EOK" : "EERR");
-  if (r.ok) s += " v=" + show(*r.value) + " next=" + std::to_string(r.st.idx);
-  return s + " @" + std::to_string(r.err.pos.col) + ": " + lines(r.err);
+  if (r.ok) s += str(" v=", show(*r.value), " next=", std::to_string(r.st.idx));
+  return s + str(" @", std::to_string(r.err.pos.col), ": ", lines(r.err));
 }
 
 }  // namespace tarnik::parser::toy
