@@ -42,11 +42,15 @@ if [ -f "$ROOT/fuzz/CMakeLists.txt" ]; then
     fi
     dict=""
     if [ -f "$ROOT/fuzz/$stage.dict" ]; then dict="-dict=$ROOT/fuzz/$stage.dict"; fi
+    # fuzz/<stage>.runs, when present, holds the number of runs of a slower
+    # target (one that keeps the whole smoke run short).
+    runs=50000
+    if [ -f "$ROOT/fuzz/$stage.runs" ]; then runs=$(cat "$ROOT/fuzz/$stage.runs"); fi
     echo "-- $name"
     log="$ROOT/build-fuzz/$name.log"
     # A crashing input is kept as build-fuzz/<name>-crash-*.
     # shellcheck disable=SC2086
-    if ! "$target" -runs="${TARNIK_FUZZ_RUNS:-50000}" -max_len=4096 \
+    if ! "$target" -runs="${TARNIK_FUZZ_RUNS:-$runs}" -max_len=4096 \
         -artifact_prefix="$ROOT/build-fuzz/$name-" $dict "$work" >"$log" 2>&1; then
       cat "$log"
       rm -rf "$work"
