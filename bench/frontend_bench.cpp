@@ -1,0 +1,290 @@
+// The whole front end at scale. First a report: peak memory of lexing and
+// parsing each input (in a child process, per input byte), the whole
+// `tarnik translate F --xmlOut out` run against a plain `cat F`, and the
+// full-size deep and wide inputs. Then MB/s per stage (lexing, filtering,
+// parsing, XML writing) as Google Benchmark figures.
+//
+// Inputs: the largest corpus file, with its string literals (which the
+// scanner rejects outside formulas) replaced by 0; it does not parse (it uses
+// modules and timed sections), so its parse and XML figures are absent. And
+// a generated specification of 50 MB: the corpus files that parse on their
+// own, repeated.
+//
+//   frontend_bench [--write-inputs DIR] [google benchmark flags]
+// --write-inputs writes the generated inputs to DIR and exits.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "deep_inputs.h"
+#include "lexer/lexer.h"
+#include "lexer/token_filter.h"
+#include "parser/parser.h"
+#include "support/big_stack.h"
+#include "support/fatal.h"
+#include "xml/xml.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tarnik;
+
+constexpr const char* kLargest = "UoY-RoboStar__rc2rs-examples__Segway-version4RC2RS__csp-gen__timed__defs__pkg867_main.csp";
+constexpr std::size_t kGeneratedBytes = std::size_t{50} << 20;
+constexpr std::size_t kDeepItems = 100000;
+constexpr std::size_t kDeclarations = 1000000;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string withoutStrings(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') {
+      out += text[i];
+      continue;
+    }
+    std::size_t end = text.find('"', i + 1);
+    if (end == std::string::npos) end = text.size();
+    out += '0';
+    i = end;
+  }
+  return out;
+}
+
+bool parsesAlone(const std::string& text) {
+  lexer::LexResult r = lexer::lexPlain(text);
+  if (!std::holds_alternative<lexer::TokenList>(r)) return false;
+  const auto& toks = std::get<lexer::TokenList>(r).tokens;
+  for (const lexer::Token& t : toks)
+    if (t.tokenClass == lexer::PrimToken::L_Include) return false;
+  try {
+    return support::withLargeStack(
+        [&] { return std::holds_alternative<syntax::Module<syntax::FromParser>>(parser::parse("corpus", toks)); });
+  } catch (const support::FatalError&) {
+    return false;
+  }
+}
+
+struct Inputs {
+  std::string largest;    // empty when the corpus is absent
+  std::string generated;  // empty when no corpus file parses
+};
+
+Inputs& inputs() {
+  static Inputs in = [] {
+    Inputs r;
+    const fs::path dir = TARNIK_CORPUS;
+    if (!fs::is_directory(dir)) return r;
+    r.largest = withoutStrings(readFile(dir / kLargest));
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string unit;
+    for (const fs::path& f : files) {
+      std::string text = readFile(f);
+      if (text.size() > (std::size_t{1} << 20) || !parsesAlone(text)) continue;
+      unit += text;
+      unit += "\n";
+    }
+    if (unit.empty()) return r;
+    r.generated.reserve(kGeneratedBytes + unit.size());
+    while (r.generated.size() < kGeneratedBytes) r.generated += unit;
+    return r;
+  }();
+  return in;
+}
+
+double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
+
+double secondsOf(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Runs f in a child process; its peak resident bytes, or nullopt when it fails.
+std::optional<long> childPeakBytes(const std::function<void()>& f) {
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    try {
+      f();
+    } catch (...) {
+      _exit(1);
+    }
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  rusage ru{};
+  if (pid < 0 || wait4(pid, &status, 0, &ru) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return ru.ru_maxrss * 1024L;
+}
+
+// What lexing and parsing `text` came to: "module of N declarations", "lex
+// error ..", "parse error at line ..", or "nesting error".
+std::string frontEnd(const std::string& text, bool writeXml) {
+  lexer::LexResult r = lexer::lexPlain(text);
+  if (auto* e = std::get_if<lexer::LexError>(&r)) return "lex error at line " + std::to_string(e->lexEPos.alexLine);
+  const lexer::TokenList& list = std::get<lexer::TokenList>(r);
+  return support::withLargeStack([&]() -> std::string {
+    try {
+      parser::ParseResult p = parser::parse("bench", list.tokens);
+      if (auto* e = std::get_if<parser::ParseError>(&p))
+        return "parse error at line " + std::to_string(e->parseErrorPos.alexLine);
+      const auto& m = std::get<1>(p);
+      if (writeXml) benchmark::DoNotOptimize(xml::moduleToXMLDocument(m).size());
+      return "module of " + std::to_string(m.moduleDecls.size()) + " declarations";
+    } catch (const support::FatalError& e) {
+      return std::string("fatal error: ") + e.what();
+    }
+  });
+}
+
+fs::path tarnikBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnik"; }
+
+void reportMemoryAndWholeRun() {
+  const Inputs& in = inputs();
+  std::printf("== peak memory of lexing and parsing (child process, ru_maxrss)\n");
+  const std::optional<long> base = childPeakBytes([] {});
+  for (auto [name, text] : {std::pair{"largest corpus file", &in.largest}, {"generated 50 MB", &in.generated}}) {
+    if (text->empty()) continue;
+    const std::optional<long> peak = childPeakBytes([&] { std::printf("   %s: %s\n", name, frontEnd(*text, false).c_str()); });
+    if (!peak) continue;
+    std::printf("%-22s %8.1f MB input, peak %8.1f MB (%.1f bytes per input byte; %.1f above the empty run)\n", name,
+                mb(text->size()), mb(*peak), static_cast<double>(*peak) / text->size(),
+                static_cast<double>(*peak - base.value_or(0)) / text->size());
+  }
+
+  const fs::path tarnik = tarnikBinary();
+  if (!fs::exists(tarnik)) return;
+  std::printf("== whole run: tarnik translate F --xmlOut out against cat F\n");
+  const fs::path dir = fs::temp_directory_path() / ("frontend_bench." + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (auto [name, text] : {std::pair{"largest corpus file", &in.largest}, {"generated 50 MB", &in.generated}}) {
+    if (text->empty()) continue;
+    const fs::path src = dir / "input.csp";
+    writeFile(src, *text);
+    const std::string run = "LC_ALL=C.UTF-8 " + tarnik.string() + " translate " + src.string() + " --xmlOut " + (dir / "out.xml").string() +
+                            " >/dev/null 2>&1";
+    const std::string cat = "cat " + src.string() + " >/dev/null";
+    int status = 0;
+    const double tRun = secondsOf([&] { status = std::system(run.c_str()); });
+    const double tCat = secondsOf([&] { (void)std::system(cat.c_str()); });
+    std::printf("%-22s tarnik %.3f s (status %d), cat %.3f s, ratio %.0f\n", name, tRun, WEXITSTATUS(status), tCat,
+                tRun / tCat);
+  }
+  fs::remove_all(dir);
+}
+
+void reportDeepInputs() {
+  std::printf("== deep and wide inputs at full size (lex, parse, XML)\n");
+  for (const bench::DeepInput& shape : bench::deepInputs()) {
+    const std::size_t n = std::strcmp(shape.name, "declarations") == 0 ? kDeclarations : kDeepItems;
+    const std::string text = shape.make(n);
+    std::string outcome;
+    const double t = secondsOf([&] { outcome = frontEnd(text, true); });
+    std::printf("%-16s %8zu items %7.1f MB %7.3f s  %s\n", shape.name, n, mb(text.size()), t, outcome.c_str());
+  }
+}
+
+void writeInputs(const fs::path& dir) {
+  fs::create_directories(dir);
+  for (const bench::DeepInput& shape : bench::deepInputs()) {
+    const std::size_t n = std::strcmp(shape.name, "declarations") == 0 ? kDeclarations : kDeepItems;
+    writeFile(dir / (std::string(shape.name) + ".csp"), shape.make(n));
+  }
+  if (!inputs().generated.empty()) writeFile(dir / "generated-50MB.csp", inputs().generated);
+  if (!inputs().largest.empty()) writeFile(dir / "largest-without-strings.csp", inputs().largest);
+}
+
+// Stage benchmarks. Each stage's input is made once, outside the timing.
+void BM_Lex(benchmark::State& state, const std::string* text) {
+  for (auto _ : state) benchmark::DoNotOptimize(lexer::lexPlain(*text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_Filter(benchmark::State& state, const std::string* text) {
+  const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+  for (auto _ : state) benchmark::DoNotOptimize(lexer::removeIgnoredToken(list.tokens));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_Parse(benchmark::State& state, const std::string* text) {
+  const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+  for (auto _ : state) benchmark::DoNotOptimize(parser::parse("bench", list.tokens));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_LexAndParse(benchmark::State& state, const std::string* text) {
+  for (auto _ : state) {
+    const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+    benchmark::DoNotOptimize(parser::parse("bench", list.tokens));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void BM_Xml(benchmark::State& state, const std::string* text) {
+  const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+  const auto module = std::get<1>(parser::parse("bench", list.tokens));
+  for (auto _ : state) benchmark::DoNotOptimize(xml::moduleToXMLDocument(module));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
+void registerStages() {
+  const Inputs& in = inputs();
+  auto reg = [](const char* name, auto fn, const std::string* text) {
+    benchmark::RegisterBenchmark(name, fn, text)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+  };
+  if (!in.largest.empty()) {
+    reg("Lex/largest", BM_Lex, &in.largest);
+    reg("Filter/largest", BM_Filter, &in.largest);
+  }
+  if (!in.generated.empty()) {
+    reg("Lex/generated50MB", BM_Lex, &in.generated);
+    reg("Filter/generated50MB", BM_Filter, &in.generated);
+    reg("Parse/generated50MB", BM_Parse, &in.generated);
+    reg("LexAndParse/generated50MB", BM_LexAndParse, &in.generated);
+    reg("Xml/generated50MB", BM_Xml, &in.generated);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--write-inputs") == 0) {
+    writeInputs(argv[2]);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  reportMemoryAndWholeRun();
+  reportDeepInputs();
+  registerStages();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
