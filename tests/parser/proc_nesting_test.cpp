@@ -12,6 +12,8 @@
 #include "parser/expr_memo.h"
 #include "parser/expressions.h"
 #include "parser/grammar_support.h"
+#include "support/big_stack.h"
+#include "support/fatal.h"
 
 namespace tarnik::grammar_test {
 namespace {
@@ -92,6 +94,28 @@ TEST(ProcNesting, FixtureParsesPromptly) {
   const auto t1 = std::chrono::steady_clock::now();
   EXPECT_TRUE(r.ok()) << r.error();
   EXPECT_LT(std::chrono::duration<double>(t1 - t0).count(), 5.0);
+}
+
+// Replicated bodies, alphabets and link sides nest through parseExp: deep
+// input parses on the front end's large stack, and input deeper than the
+// nesting bound ends with the fatal nesting error rather than a crash.
+std::string repeated(const std::string& open, int n, const std::string& inner, const std::string& close) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+TEST(ProcNesting, DeepReplicatedAndBracketedInput) {
+  for (const std::string& src : {repeated("[] x : S @ ", 3000, "P", ""), repeated("P [| ", 3000, "A", " |> Q"),
+                                 repeated("P [ (", 3000, "a", ") <-> b ] Q"), repeated("P [[ (", 3000, "a", ") <- b ]]")}) {
+    const std::string tree = support::withLargeStack([&src] { return runOn(parser::parseExp, src).tree(); });
+    EXPECT_EQ(tree.rfind("FAIL", 0), std::string::npos) << src.substr(0, 40);
+  }
+  const std::string tooDeep = repeated("[] x : S @ ", 30000, "P", "");
+  EXPECT_THROW(support::withLargeStack([&tooDeep] { return runOn(parser::parseExp, tooDeep).tree(); }),
+               support::FatalError);
 }
 
 }  // namespace
