@@ -36,6 +36,7 @@
 #include "parser/parser.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
+#include "support/unicode.h"
 #include "xml/xml.h"
 
 namespace {
@@ -105,7 +106,9 @@ Inputs& inputs() {
     std::string unit;
     for (const fs::path& f : files) {
       std::string text = readFile(f);
-      if (text.size() > (std::size_t{1} << 20) || !parsesAlone(text)) continue;
+      // The driver reads files in the locale's encoding (UTF-8 here): Latin-1
+      // files, which the scanner alone would accept, would stop the whole run.
+      if (text.size() > (std::size_t{1} << 20) || !support::isValidUtf8(text) || !parsesAlone(text)) continue;
       unit += text;
       unit += "\n";
     }
