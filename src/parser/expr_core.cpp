@@ -100,8 +100,17 @@ Reply<LExp> parseCoreExp(const St& s) {
   if (ExpParser candidate = coreCandidate(s)) {
     Reply<LExp> r = candidate(s);
     if (r.consumed) return r;
+    return coreExpAsWritten(s);
   }
-  return coreExpAsWritten(s);
+  // No alternative can start here: each fails at the next token. Their
+  // merged error names that token (or the end of the input); the call and
+  // the rejection of CHAOS add "not a built-in function" when a token is
+  // left (the call consumes it as a would-be built-in and backtracks), and
+  // the label replaces every expectation.
+  Error e = Error::tokenUnexpected(s.pos, s.atEnd() ? nullptr : &s.next());
+  e.absorb(builtInNotAllowed(s).err);
+  e.relabel(kCoreExpLabel);
+  return Reply<LExp>{false, false, std::nullopt, s, std::move(e)};
 }
 
 Reply<LExp> parseParenExp(const St& s) {
@@ -230,6 +239,9 @@ Reply<std::vector<LExp>> parseCallArgs(const St& s) {
   // expr_memo.h), so it is kept and reused. Successes are not kept: their
   // nodes carry ids and locations of the state they were read in.
   ExprMemo& memo = exprMemo(s);
+  // Without a "(" the group fails at once on the next token; nothing to keep.
+  if (memo.enabled && (s.atEnd() || s.next().tokenClass != PrimToken::T_openParen))
+    return Reply<std::vector<LExp>>{false, false, std::nullopt, s, unexpectedNext<Unit>(s).err};
   const MemoKey key = memoKey(s);
   if (memo.enabled) {
     if (auto it = memo.callArgsFailure.find(key); it != memo.callArgsFailure.end())

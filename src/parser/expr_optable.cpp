@@ -147,6 +147,16 @@ class Engine {
   // Levels lo..k-1 around r, the reply of the first lo levels from s.
   Reply<LExp> wrap(std::size_t lo, std::size_t k, const St& s, Reply<LExp> r) const {
     std::size_t j = lo;
+    if (!r.ok && !r.consumed && j < k) {
+      // Each level's operand puts its prefix's mismatch (under the empty
+      // label) before the failure, the outermost first.
+      bool anyPrefix = false;
+      for (std::size_t i = j; i < k; ++i) anyPrefix = anyPrefix || !levels_[i].prefix.empty();
+      Error e = mismatch(s, anyPrefix);
+      e.relabel(detail::kAffixLabel);
+      e.absorb(r.err);
+      return failed<LExp>(s, std::move(e));
+    }
     while (j < k) {
       if (!r.ok && r.consumed) return r;  // every level passes it on unchanged
       if (!r.ok || !r.consumed) {
@@ -169,9 +179,9 @@ class Engine {
         anyInfix = anyInfix || !levels_[j].infix.empty();
         ++j;
       }
-      Error pass = mismatch(r.st, anyOperator).labelled(detail::kAffixLabel);
-      if (anyInfix) pass = merge(pass, Error(r.st.pos).labelled(detail::kOperatorLabel));
-      r.err = merge(r.err, pass);
+      if (anyOperator) r.err.absorb(mismatch(r.st, true));
+      r.err.absorb(Error::expected(r.st.pos, detail::kAffixLabel));
+      if (anyInfix) r.err.absorb(Error::expected(r.st.pos, detail::kOperatorLabel));
     }
     return r;
   }

@@ -64,6 +64,11 @@ const TableParsers& fullOpParser() {
   return p;
 }
 
+bool nextIs(const St& s, PrimToken c) { return !s.atEnd() && s.next().tokenClass == c; }
+
+// The error of a token primitive that does not match the next token.
+Error nextUnexpected(const St& s) { return Error::tokenUnexpected(s.pos, s.atEnd() ? nullptr : &s.next()); }
+
 // A node the parser labels by hand once both operands are known.
 template <class T>
 Reply<LExp> combined(const St& s, SrcLoc loc, T payload) {
@@ -84,15 +89,21 @@ Reply<LExp> parseDotTuple(const St& s, ExpParser element) {
   // element ("." element)*, as sepBy1 reads it; the list is made only when a
   // dot follows.
   const Token& start = peekToken(s);
+  Reply<LExp> first = element(s);
+  if (first.ok && first.consumed && !nextIs(first.st, PrimToken::T_dot)) {
+    // The common case, one element: the dot's mismatch joins its hint.
+    first.err.absorb(nextUnexpected(first.st));
+    return first;
+  }
   Seq q(s);
-  auto first = q(element);
-  if (!first) return q.fail<LExp>();
+  auto head = q.take(std::move(first));
+  if (!head) return q.fail<LExp>();
   auto rest = q(many(then(tokenOfClass(PrimToken::T_dot), element)));
   if (!rest) return q.fail<LExp>();
-  if (rest->empty()) return q.ok(std::move(*first));
+  if (rest->empty()) return q.ok(std::move(*head));
   std::vector<LExp> elems;
   elems.reserve(rest->size() + 1);
-  elems.push_back(std::move(*first));
+  elems.push_back(std::move(*head));
   for (LExp& e : *rest) elems.push_back(std::move(e));
   PState u = q.state().u;
   SrcLoc loc = spanFrom(start, u);
@@ -107,7 +118,10 @@ Reply<LExp> parseValueOpExp(const St& s) { return valueOpParser()(s); }
 
 Reply<LExp> parseExp(const St& s) {
   DepthGuard depth(s);
-  return label(kExpressionLabel, [](const St& t) { return parseDotTuple(t, parseProcOpExp); })(s);
+  Reply<LExp> r = parseDotTuple(s, parseProcOpExp);
+  // The label, as `label` applies it.
+  if (!r.consumed && (!r.ok || !r.err.empty())) r.err.relabel(kExpressionLabel);
+  return r;
 }
 
 Reply<LExp> parseExp_noProc(const St& s) { return parseDotTuple(s, parseValueOpExp); }
@@ -286,6 +300,22 @@ Reply<LExp> parseProcReplicatedExp(const St& s) {
   }
   Reply<LExp> r = candidate(s);
   if (r.consumed) return r;
+  if (candidate == parsePrefixExp && !r.ok) {
+    // The replicated forms fail at the next token before the prefix is
+    // tried; their errors come first, then the prefix's, under the label.
+    static const ExpParser replicated[] = {parseProcRepSequence,   parseProcRepInternalChoice, parseProcRepExternalChoice,
+                                           parseProcRepInterleave, parseProcRepAParallel,      parseProcRepLinkParallel,
+                                           parseProcRepSharing};
+    Error e(s.pos);
+    for (ExpParser alt : replicated) {
+      Reply<LExp> a = alt(s);
+      if (a.ok || a.consumed) return procTermAsWritten(s);
+      e.absorb(a.err);
+    }
+    e.absorb(r.err);
+    e.relabel(kProcTermLabel);
+    return Reply<LExp>{false, false, std::nullopt, s, std::move(e)};
+  }
   return procTermAsWritten(s);
 }
 
@@ -341,22 +371,24 @@ Reply<LCommField> parseCommField(const St& s) { return label(kCommFieldLabel, al
 Reply<LExp> parsePrefixExp(const St& s) {
   DepthGuard depth(s);
   const Token& start = peekToken(s);
-  Seq q(s);
-  auto head = q(parseExp_noProc);
-  if (!head) return q.fail<LExp>();
-  const St afterHead = q.state();
-  if (shortcutsOn(s) && !nextIsOneOf(afterHead, {PrimToken::T_questionmark, PrimToken::T_exclamation, PrimToken::T_rightarrow})) {
+  Reply<LExp> head = parseExp_noProc(s);
+  if (head.ok && head.consumed && shortcutsOn(s) &&
+      !nextIsOneOf(head.st, {PrimToken::T_questionmark, PrimToken::T_exclamation, PrimToken::T_rightarrow})) {
     // No field and no arrow can follow: the tail fails at once on the next
-    // token, under the label of the fields, and leaves that in the hint.
-    q.take(Reply<Unit>{false, true, Unit{}, afterHead,
-                       Error::tokenUnexpected(afterHead.pos, afterHead.atEnd() ? nullptr : &afterHead.next())
-                           .labelled(kCommFieldLabel)});
-    return q.ok(std::move(*head));
+    // token, under the label of the fields, and leaves that in the hint; the
+    // head is the result.
+    Error tail = nextUnexpected(head.st);
+    tail.relabel(kCommFieldLabel);
+    head.err.absorb(tail);
+    return head;
   }
+  Seq q(s);
+  auto h = q.take(std::move(head));
+  if (!h) return q.fail<LExp>();
   auto tail = q(optionMaybe(parsePrefixTail));
   if (!tail) return q.fail<LExp>();
   // Without fields and arrow the head is the term itself, with no node.
-  if (!*tail) return q.ok(std::move(*head));
+  if (!*tail) return q.ok(std::move(*h));
   // Labelled by hand, as mkLabeledNode would: the plain head above must stay
   // unlabelled, so the production is not wrapped as a whole.
   PState u = q.state().u;
@@ -364,7 +396,7 @@ Reply<LExp> parsePrefixExp(const St& s) {
   const std::int64_t id = takeNodeId(u);
   q.setUser(u);
   return q.ok(LExp{syntax::mkNodeId(id), std::move(loc),
-                   Exp{syntax::PrefixExp{std::move(*head), std::move((*tail)->fields), std::move((*tail)->proc)}}});
+                   Exp{syntax::PrefixExp{std::move(*h), std::move((*tail)->fields), std::move((*tail)->proc)}}});
 }
 
 }  // namespace tarnik::parser
