@@ -22,7 +22,6 @@ using syntax::LCompGenList;
 using syntax::LExp;
 using syntax::LLink;
 using syntax::LLinkList;
-using syntax::LRename;
 using syntax::SrcLoc;
 
 namespace {
