@@ -1,5 +1,8 @@
 #include "parser/expr_optable.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -52,6 +55,7 @@ class Engine {
       }
       levels_.push_back(std::move(lv));
     }
+    tabulate();
   }
 
   std::size_t levelCount() const { return levels_.size(); }
@@ -62,8 +66,7 @@ class Engine {
     // The operands of levels k-1, k-2, ... all begin at s. Those whose prefix
     // operators cannot start there take none; the first one that can is read
     // whole, and the levels above it wrap its result.
-    std::size_t lo = k;
-    while (lo > 0 && !levels_[lo - 1].prefixFirst.admitsNext(s)) --lo;
+    const std::size_t lo = descent_[k][classOf(s)];
     return wrap(lo, k, s, lo == 0 ? term_(s) : level(lo - 1, s));
   }
 
@@ -73,6 +76,47 @@ class Engine {
     std::vector<AnyParser<UA>> prefix, postfix;
     TokenClassSet infixFirst, prefixFirst, postfixFirst;
   };
+
+  // The next token's class, or one past the last class at the end.
+  static constexpr std::size_t kEnd = lexer::kPrimTokenCount;
+  static std::size_t classOf(const St& s) { return s.atEnd() ? kEnd : static_cast<std::size_t>(s.next().tokenClass); }
+  using PerClass = std::array<std::uint8_t, kEnd + 1>;
+
+  // The gates as tables, so that passing levels costs one look-up:
+  //   descent_[k][c]  for an operand of the first k levels at a token of
+  //                   class c: one past the highest level whose prefix
+  //                   operators can start there (0: none can);
+  //   active_[j][c]   the first level from j on whose postfix or infix
+  //                   operators can start at c (the level count: none);
+  //   counts of the levels before j with prefix, with postfix or infix,
+  //   and with infix operators.
+  void tabulate() {
+    const std::size_t n = levels_.size();
+    if (n > 255) support::fatalError("parser: a gated operator table has too many levels");
+    auto admits = [](const TokenClassSet& t, std::size_t c) { return c != kEnd && t.contains(static_cast<lexer::PrimToken>(c)); };
+    descent_.assign(n + 1, PerClass{});
+    active_.assign(n + 1, PerClass{});
+    for (std::size_t c = 0; c <= kEnd; ++c) {
+      for (std::size_t k = 0; k <= n; ++k) {
+        std::size_t lo = k;
+        while (lo > 0 && !admits(levels_[lo - 1].prefixFirst, c)) --lo;
+        descent_[k][c] = static_cast<std::uint8_t>(lo);
+      }
+      active_[n][c] = static_cast<std::uint8_t>(n);
+      for (std::size_t j = n; j-- > 0;) {
+        const bool here = admits(levels_[j].postfixFirst, c) || admits(levels_[j].infixFirst, c);
+        active_[j][c] = here ? static_cast<std::uint8_t>(j) : active_[j + 1][c];
+      }
+    }
+    withPrefix_.assign(n + 1, 0);
+    withOperator_.assign(n + 1, 0);
+    withInfix_.assign(n + 1, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+      withPrefix_[j + 1] = withPrefix_[j] + (levels_[j].prefix.empty() ? 0 : 1);
+      withOperator_[j + 1] = withOperator_[j] + (levels_[j].postfix.empty() && levels_[j].infix.empty() ? 0 : 1);
+      withInfix_[j + 1] = withInfix_[j] + (levels_[j].infix.empty() ? 0 : 1);
+    }
+  }
 
   // The prefix or postfix choice under the empty label, or none when it
   // fails without consuming; false when it failed after consuming (q then
@@ -150,9 +194,7 @@ class Engine {
     if (!r.ok && !r.consumed && j < k) {
       // Each level's operand puts its prefix's mismatch (under the empty
       // label) before the failure, the outermost first.
-      bool anyPrefix = false;
-      for (std::size_t i = j; i < k; ++i) anyPrefix = anyPrefix || !levels_[i].prefix.empty();
-      Error e = mismatch(s, anyPrefix);
+      Error e = mismatch(s, withPrefix_[k] > withPrefix_[j]);
       e.relabel(detail::kAffixLabel);
       e.absorb(r.err);
       return failed<LExp>(s, std::move(e));
@@ -164,7 +206,8 @@ class Engine {
         ++j;
         continue;
       }
-      if (levels_[j].postfixFirst.admitsNext(r.st) || levels_[j].infixFirst.admitsNext(r.st)) {
+      const std::size_t until = std::min<std::size_t>(active_[j][classOf(r.st)], k);
+      if (until == j) {
         r = levelAround(j, s, std::move(r));
         ++j;
         continue;
@@ -173,15 +216,10 @@ class Engine {
       // drops its prefix's mismatch (the operand consumed) and adds its
       // postfix's (under the empty label) and its operators' (under
       // "operator"), all naming the next token. One merge gives the same items.
-      bool anyOperator = false, anyInfix = false;
-      while (j < k && !levels_[j].postfixFirst.admitsNext(r.st) && !levels_[j].infixFirst.admitsNext(r.st)) {
-        anyOperator = anyOperator || !levels_[j].postfix.empty() || !levels_[j].infix.empty();
-        anyInfix = anyInfix || !levels_[j].infix.empty();
-        ++j;
-      }
-      if (anyOperator) r.err.absorb(mismatch(r.st, true));
+      if (withOperator_[until] > withOperator_[j]) r.err.absorb(mismatch(r.st, true));
       r.err.absorb(Error::expected(r.st.pos, detail::kAffixLabel));
-      if (anyInfix) r.err.absorb(Error::expected(r.st.pos, detail::kOperatorLabel));
+      if (withInfix_[until] > withInfix_[j]) r.err.absorb(Error::expected(r.st.pos, detail::kOperatorLabel));
+      j = until;
     }
     return r;
   }
@@ -247,6 +285,8 @@ class Engine {
   }
 
   std::vector<Level> levels_;
+  std::vector<PerClass> descent_, active_;
+  std::vector<int> withPrefix_, withOperator_, withInfix_;
   AnyParser<LExp> term_;
 };
 

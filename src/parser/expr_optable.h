@@ -33,7 +33,8 @@ class TokenClassSet {
     for (lexer::PrimToken c : cs) bits_.set(static_cast<std::size_t>(c));
   }
   // Whether the next token of s is of a class in the set (never at the end).
-  bool admitsNext(const St& s) const { return !s.atEnd() && bits_.test(static_cast<std::size_t>(s.next().tokenClass)); }
+  bool admitsNext(const St& s) const { return !s.atEnd() && contains(s.next().tokenClass); }
+  bool contains(lexer::PrimToken c) const { return bits_.test(static_cast<std::size_t>(c)); }
   TokenClassSet& operator|=(const TokenClassSet& o) {
     bits_ |= o.bits_;
     return *this;

@@ -301,17 +301,10 @@ Reply<LExp> parseProcReplicatedExp(const St& s) {
   Reply<LExp> r = candidate(s);
   if (r.consumed) return r;
   if (candidate == parsePrefixExp && !r.ok) {
-    // The replicated forms fail at the next token before the prefix is
-    // tried; their errors come first, then the prefix's, under the label.
-    static const ExpParser replicated[] = {parseProcRepSequence,   parseProcRepInternalChoice, parseProcRepExternalChoice,
-                                           parseProcRepInterleave, parseProcRepAParallel,      parseProcRepLinkParallel,
-                                           parseProcRepSharing};
-    Error e(s.pos);
-    for (ExpParser alt : replicated) {
-      Reply<LExp> a = alt(s);
-      if (a.ok || a.consumed) return procTermAsWritten(s);
-      e.absorb(a.err);
-    }
+    // The replicated forms, tried before the prefix, each fail at their
+    // opening token, which is not the next one: their errors name the next
+    // token. Then comes the prefix's error, all under the label.
+    Error e = nextUnexpected(s);
     e.absorb(r.err);
     e.relabel(kProcTermLabel);
     return Reply<LExp>{false, false, std::nullopt, s, std::move(e)};
