@@ -18,6 +18,7 @@ void setExpressionShortcuts(const TokenInput& in, bool on) {
   m.enabled = on;
   m.gtCheck.clear();
   m.callArgsFailure.clear();
+  m.sequences.clear();
   m.processes.reset();
 }
 

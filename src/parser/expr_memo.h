@@ -3,8 +3,9 @@
 //
 // Read naively, the grammar re-reads the same text many times: the ">"
 // look-ahead reads the rest of the expression after every ">", nested
-// look-aheads multiply, and a malformed argument group is read again by the
-// application postfix after the call alternative gave it back. The outcome
+// look-aheads multiply, a malformed argument group is read again by the
+// application postfix after the call alternative gave it back, and a
+// sequence read twice reads the sequences inside it twice each. The outcome
 // of these readings depends only on the token position and on how many more
 // ">" operators the bound of an enclosing sequence still admits (the
 // headroom): the counter is only ever compared with the bound, a second
@@ -23,6 +24,7 @@
 #include <unordered_map>
 
 #include "parser/facility.h"
+#include "syntax/ast.h"
 
 namespace tarnik::parser {
 
@@ -50,6 +52,13 @@ struct MemoOutcome {
   Error err;
 };
 
+// A sequence read from a state with these counters.
+struct SequenceReading {
+  std::int64_t nodeIdSupply = 0;
+  std::int64_t gtCounter = 0;
+  Reply<syntax::LExp> reply;
+};
+
 struct ExprMemo {
   // Off: every production is read as written, without memo tables, gates or
   // dispatch on the next token: the reference the tests compare with.
@@ -58,6 +67,8 @@ struct ExprMemo {
   std::unordered_map<MemoKey, MemoOutcome, MemoKeyHash> gtCheck;
   // Failures of parseCallArgs by the state before the "(".
   std::unordered_map<MemoKey, Error, MemoKeyHash> callArgsFailure;
+  // Sequences by the state before the "<".
+  std::unordered_map<MemoKey, SequenceReading, MemoKeyHash> sequences;
   // The process operators' own table (parser/processes.cpp), held here so
   // that it lives exactly as long as the parse.
   std::shared_ptr<void> processes;

@@ -7,6 +7,7 @@
 #include "parser/labeling.h"
 #include "parser/patterns.h"
 #include "parser/primitives.h"
+#include "syntax/walk.h"
 
 namespace tarnik::parser {
 
@@ -153,7 +154,9 @@ Reply<LCompGen> parseCompItem(const St& s) {
 
 // --- Sequences and ">" ------------------------------------------------------------
 
-Reply<LExp> parseSequence(const St& s) {
+namespace {
+
+Reply<LExp> sequenceAsWritten(const St& s) {
   return mkLabeledNode([](const St& t) -> Reply<Exp> {
     Seq q(t);
     if (!q(tokenOfClass(PrimToken::T_lt))) return q.fail<Exp>();
@@ -179,6 +182,39 @@ Reply<LExp> parseSequence(const St& s) {
     if (!q(tokenOfClass(PrimToken::T_gt))) return q.fail<Exp>();
     return q.ok(Exp{syntax::ListExp{std::move(contents->range), std::move(contents->comprehension)}});
   })(s);
+}
+
+}  // namespace
+
+Reply<LExp> parseSequence(const St& s) {
+  // A sequence that is read twice reads every sequence inside it twice, so
+  // nested ones cost twice per level. A sequence's reading depends on the
+  // position and the ">" headroom (expr_memo.h) and otherwise only on the
+  // node id supply and the counter, by offset: every node of it is made by
+  // the reading, every ">" it takes raises the counter once, and it leaves
+  // the bound as it found it. So a reading is kept, and reused from an
+  // equal position and headroom with its ids and count moved by the
+  // difference.
+  ExprMemo& memo = exprMemo(s);
+  if (!memo.enabled || !nextIs(s, PrimToken::T_lt)) return sequenceAsWritten(s);
+  const MemoKey key = memoKey(s);
+  if (auto it = memo.sequences.find(key); it != memo.sequences.end()) {
+    Reply<LExp> r = it->second.reply;
+    if (!r.ok) return r;
+    const std::int64_t ids = s.u.nodeIdSupply - it->second.nodeIdSupply;
+    if (ids != 0) {
+      r.value = syntax::rewriteBottomUp<syntax::NodeId>(std::move(*r.value), [ids](const syntax::NodeId& n) {
+        return std::optional<syntax::NodeId>(syntax::NodeId{n.unNodeId + ids});
+      });
+    }
+    r.st.u.nodeIdSupply += ids;
+    r.st.u.gtCounter += s.u.gtCounter - it->second.gtCounter;
+    r.st.u.gtLimit = s.u.gtLimit;
+    return r;
+  }
+  Reply<LExp> r = sequenceAsWritten(s);
+  memo.sequences.emplace(key, SequenceReading{s.u.nodeIdSupply, s.u.gtCounter, r});
+  return r;
 }
 
 namespace {

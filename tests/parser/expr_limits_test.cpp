@@ -46,6 +46,9 @@ TEST(ExprLimits, ShortcutsAgreeOnTheCostlyShapes) {
     expectSameAsWritten(parser::parseExp, nested("{", "1..", "}", n));
     if (n <= 3) expectSameAsWritten(parser::parseExp, nested("<a > ", "b", ">", n));
     expectSameAsWritten(parser::parseExp, nested("(", "a > b", ") > c", n));
+    // A sequence read again after a look-ahead read it, its ids moved.
+    if (n <= 3) expectSameAsWritten(parser::parseExp, nested("a > <", "1, x", "> - 1", n));
+    if (n <= 3) expectSameAsWritten(parser::parseExp, nested("<", "x", ">(1)", n));
   }
 }
 
@@ -61,6 +64,14 @@ TEST(ExprLimits, CostlyShapesParse) {
   for (const char* open : {"{", "<", "{|"}) {
     const std::string close = std::string(open) == "{" ? "}" : std::string(open) == "<" ? ">" : "|}";
     auto r = runExpr(parser::parseExp, nested(open, "1", close, 40));
+    ASSERT_TRUE(r.ok()) << open;
+    EXPECT_EQ(r.used(), r.input->size()) << open;
+  }
+  // Sequences whose closing ">" is first taken as an operator, each read
+  // twice, nested.
+  for (const auto& [open, close] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"<", "> - 1"}, {"<a > ", ">"}, {"<", ">(1)"}}) {
+    auto r = runExpr(parser::parseExp, nested(open, "x", close, 40));
     ASSERT_TRUE(r.ok()) << open;
     EXPECT_EQ(r.used(), r.input->size()) << open;
   }
