@@ -67,6 +67,13 @@ BENCHMARK(BM_NestedSets)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecon
 void BM_NestedSequences(benchmark::State& state) { parseDeclaration(state, nested("<", "1", ">", state.range(0)), true); }
 BENCHMARK(BM_NestedSequences)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond)->Complexity();
 
+// <<...<x> - 1...> - 1> - 1: every closing ">" is first taken as an operator,
+// so every sequence is read twice, and the ones inside it with it.
+void BM_NestedSequencesReadTwice(benchmark::State& state) {
+  parseDeclaration(state, nested("<", "x", "> - 1", state.range(0)), true);
+}
+BENCHMARK(BM_NestedSequencesReadTwice)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond)->Complexity();
+
 // f(f(...f(1,)...)): a failed group would be read again at every level.
 void BM_FailedArgumentGroups(benchmark::State& state) {
   parseDeclaration(state, nested("f(", "1,", ")", state.range(0)), false);
