@@ -23,8 +23,6 @@ namespace {
 constexpr ErrorText kGtNotFollowed{"Gt token not followed by an expression"};
 constexpr ErrorText kGtBelongsToSequence{"(Gt token belongs to sequence expression)"};
 
-using Comprehension = std::optional<std::vector<LCompGen>>;
-
 bool nextIs(const St& s, PrimToken c) { return !s.atEnd() && s.next().tokenClass == c; }
 
 // range, tried as written: closed, else open, else the enumeration; the
