@@ -9,18 +9,6 @@
 namespace tarnik::expr_test {
 namespace {
 
-struct Row {
-  const char* src;
-  const char* outcome;
-};
-
-void checkRows(std::initializer_list<Row> rows) {
-  for (const Row& row : rows) {
-    EXPECT_EQ(expOutcome(row.src), row.outcome) << row.src;
-    expectSameAsWritten(parser::parseExp, row.src);
-  }
-}
-
 TEST(ExprCore, ParenthesesAndTuples) {
   checkRows({
       // One item is Parens, around the Var around its Ident.

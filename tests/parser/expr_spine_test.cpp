@@ -10,19 +10,6 @@
 namespace tarnik::expr_test {
 namespace {
 
-struct Row {
-  const char* src;
-  const char* outcome;
-};
-
-template <class P>
-void checkRows(const P& p, std::initializer_list<Row> rows) {
-  for (const Row& row : rows) {
-    EXPECT_EQ(runExpr(p, row.src).outcome(), row.outcome) << row.src;
-    expectSameAsWritten(p, row.src);
-  }
-}
-
 TEST(ExprSpine, DottedTuples) {
   checkRows(parser::parseExp, {
       {"a.b.c",

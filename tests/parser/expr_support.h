@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <initializer_list>
 #include <string>
 
 #include "parser/expr_memo.h"
@@ -83,5 +84,23 @@ void expectSameAsWritten(const P& p, const std::string& src, bool forget = false
     EXPECT_EQ(fast.reply.err.empty(), slow.reply.err.empty()) << src;
   }
 }
+
+// One table row: a snippet and its outcome.
+struct Row {
+  const char* src;
+  const char* outcome;
+};
+
+// Reads each row's snippet with p, checks its outcome, and checks that the
+// shortcuts agree with the reading as written.
+template <class P>
+void checkRows(const P& p, std::initializer_list<Row> rows) {
+  for (const Row& row : rows) {
+    EXPECT_EQ(runExpr(p, row.src).outcome(), row.outcome) << row.src;
+    expectSameAsWritten(p, row.src);
+  }
+}
+
+inline void checkRows(std::initializer_list<Row> rows) { checkRows(parser::parseExp, rows); }
 
 }  // namespace tarnik::expr_test
