@@ -1,6 +1,7 @@
 #include "parser/assertions.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -57,14 +58,27 @@ Reply<T> classReader(const St& s, const ErrorText& msg, F f) {
   return q.ok(std::move(*v));
 }
 
+// "assert", the negation prefix and the process: how every form but the
+// boolean one starts. Empty when a step failed; q then holds the failure.
+struct AssertHead {
+  bool negated;
+  LExp proc;
+};
+
+std::optional<AssertHead> assertHead(Seq& q, ExpMemo& exp) {
+  if (!q(tokenOfClass(PrimToken::T_assert))) return std::nullopt;
+  auto negated = q(parseNegationPrefix);
+  if (!negated) return std::nullopt;
+  auto proc = q(exp);
+  if (!proc) return std::nullopt;
+  return AssertHead{*negated, std::move(*proc)};
+}
+
 Reply<LAssertDecl> tauPrioForm(const St& s, ExpMemo& exp) {
   return mkLabeledNode([&exp](const St& t) -> Reply<AssertDecl> {
     Seq q(t);
-    if (!q(tokenOfClass(PrimToken::T_assert))) return q.fail<AssertDecl>();
-    auto negated = q(parseNegationPrefix);
-    if (!negated) return q.fail<AssertDecl>();
-    auto spec = q(exp);
-    if (!spec) return q.fail<AssertDecl>();
+    auto head = assertHead(q, exp);
+    if (!head) return q.fail<AssertDecl>();
     auto op = q(mkLabeledNode(parseTauRefineOp));
     if (!op) return q.fail<AssertDecl>();
     auto impl = q(exp);
@@ -75,7 +89,7 @@ Reply<LAssertDecl> tauPrioForm(const St& s, ExpMemo& exp) {
     if (!q(tokenOfClass(PrimToken::T_closeAssertBrack))) return q.fail<AssertDecl>();
     auto tauSet = q(exp);
     if (!tauSet) return q.fail<AssertDecl>();
-    return q.ok(AssertDecl{syntax::AssertTauPrio{*negated, std::move(*spec), std::move(*op), std::move(*impl),
+    return q.ok(AssertDecl{syntax::AssertTauPrio{head->negated, std::move(head->proc), std::move(*op), std::move(*impl),
                                                  std::move(*tauSet)}});
   })(s);
 }
@@ -83,11 +97,8 @@ Reply<LAssertDecl> tauPrioForm(const St& s, ExpMemo& exp) {
 Reply<LAssertDecl> modelCheckForm(const St& s, ExpMemo& exp) {
   return mkLabeledNode([&exp](const St& t) -> Reply<AssertDecl> {
     Seq q(t);
-    if (!q(tokenOfClass(PrimToken::T_assert))) return q.fail<AssertDecl>();
-    auto negated = q(parseNegationPrefix);
-    if (!negated) return q.fail<AssertDecl>();
-    auto proc = q(exp);
-    if (!proc) return q.fail<AssertDecl>();
+    auto head = assertHead(q, exp);
+    if (!head) return q.fail<AssertDecl>();
     if (!q(tokenOfClass(PrimToken::T_openAssertBrack))) return q.fail<AssertDecl>();
     auto model = q(mkLabeledNode(parseFDRModel));
     if (!model) return q.fail<AssertDecl>();
@@ -97,40 +108,34 @@ Reply<LAssertDecl> modelCheckForm(const St& s, ExpMemo& exp) {
     if (!q(tokenOfClass(PrimToken::T_closeSpecialBrack))) return q.fail<AssertDecl>();
     std::optional<syntax::LFdrExt> ext;
     if (!exts->empty()) ext = std::move(exts->front());
-    return q.ok(AssertDecl{syntax::AssertModelCheck{*negated, std::move(*proc), std::move(*model), std::move(ext)}});
+    return q.ok(AssertDecl{syntax::AssertModelCheck{head->negated, std::move(head->proc), std::move(*model), std::move(ext)}});
   })(s);
 }
 
 Reply<LAssertDecl> refineForm(const St& s, ExpMemo& exp) {
   return mkLabeledNode([&exp](const St& t) -> Reply<AssertDecl> {
     Seq q(t);
-    if (!q(tokenOfClass(PrimToken::T_assert))) return q.fail<AssertDecl>();
-    auto negated = q(parseNegationPrefix);
-    if (!negated) return q.fail<AssertDecl>();
-    auto spec = q(exp);
-    if (!spec) return q.fail<AssertDecl>();
+    auto head = assertHead(q, exp);
+    if (!head) return q.fail<AssertDecl>();
     auto op = q(mkLabeledNode(parseRefineOp));
     if (!op) return q.fail<AssertDecl>();
     auto impl = q(exp);
     if (!impl) return q.fail<AssertDecl>();
-    return q.ok(AssertDecl{syntax::AssertRefine{*negated, std::move(*spec), std::move(*op), std::move(*impl)}});
+    return q.ok(AssertDecl{syntax::AssertRefine{head->negated, std::move(head->proc), std::move(*op), std::move(*impl)}});
   })(s);
 }
 
 Reply<LAssertDecl> ltlCtlForm(const St& s, ExpMemo& exp) {
   return mkLabeledNode([&exp](const St& t) -> Reply<AssertDecl> {
     Seq q(t);
-    if (!q(tokenOfClass(PrimToken::T_assert))) return q.fail<AssertDecl>();
-    auto negated = q(parseNegationPrefix);
-    if (!negated) return q.fail<AssertDecl>();
-    auto proc = q(exp);
-    if (!proc) return q.fail<AssertDecl>();
+    auto head = assertHead(q, exp);
+    if (!head) return q.fail<AssertDecl>();
     if (!q(tokenOfClass(PrimToken::T_model_check))) return q.fail<AssertDecl>();
     auto logic = q(mkLabeledNode(parseFormulaType));
     if (!logic) return q.fail<AssertDecl>();
     auto formula = q(parseFormulaText);
     if (!formula) return q.fail<AssertDecl>();
-    return q.ok(AssertDecl{syntax::AssertLTLCTL{*negated, std::move(*proc), std::move(*logic), std::move(*formula)}});
+    return q.ok(AssertDecl{syntax::AssertLTLCTL{head->negated, std::move(head->proc), std::move(*logic), std::move(*formula)}});
   })(s);
 }
 
