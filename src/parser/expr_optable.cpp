@@ -124,14 +124,7 @@ class Engine {
   static bool affix(const std::vector<AnyParser<UA>>& ops, const TokenClassSet& first, Seq& q, std::optional<UA>& out) {
     Reply<UA> r = first.admitsNext(q.state()) ? runChoice(ops, q.state()) : failed<UA>(q.state(), mismatch(q.state(), !ops.empty()));
     if (!r.consumed && (!r.ok || !r.err.empty())) r.err = r.err.labelled(detail::kAffixLabel);
-    if (!r.ok && !r.consumed) {
-      q.take(Reply<Unit>{false, true, Unit{}, q.state(), std::move(r.err)});
-      return true;
-    }
-    auto v = q.take(std::move(r));
-    if (!v) return false;
-    out = std::move(*v);
-    return true;
+    return detail::takeAffix(std::move(r), q, out);
   }
 
   // One operand of level k: prefix, the tighter levels, postfix, then the

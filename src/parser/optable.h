@@ -91,6 +91,22 @@ namespace detail {
 
 inline constexpr ErrorText kOperatorLabel{"operator"};
 inline constexpr ErrorText kAffixLabel{""};
+
+// Takes the reply of a prefix or postfix choice into q, its error already
+// under the empty label: a failure without consuming means "no operator" and
+// leaves only its error; false when it failed after consuming (q then holds
+// the failure).
+template <class UA>
+bool takeAffix(Reply<UA> r, Seq& q, std::optional<UA>& out) {
+  if (!r.ok && !r.consumed) {
+    q.take(Reply<Unit>{false, true, Unit{}, q.state(), std::move(r.err)});
+    return true;
+  }
+  auto v = q.take(std::move(r));
+  if (!v) return false;
+  out = std::move(*v);
+  return true;
+}
 // Indexed by the kinds below.
 inline constexpr std::array<ErrorText, 3> kAmbiguous{
     ErrorText{"ambiguous use of a right associative operator"},
@@ -190,14 +206,7 @@ class ExprBuilder {
     }
     Reply<UA> r = runChoice(ops, q.state());
     if (!r.consumed && (!r.ok || !r.err.empty())) r.err.relabel(kAffixLabel);
-    if (!r.ok && !r.consumed) {
-      q.take(Reply<Unit>{false, true, Unit{}, q.state(), std::move(r.err)});
-      return true;
-    }
-    auto v = q.take(std::move(r));
-    if (!v) return false;
-    out = std::move(*v);
-    return true;
+    return takeAffix(std::move(r), q, out);
   }
 
   // One operand of level k: prefix, the tighter levels, postfix, then the
