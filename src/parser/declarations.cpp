@@ -59,7 +59,7 @@ Reply<LDecl> funBindClause(const St& s) {
   PState u = q.state().u;
   const std::int64_t id = takeNodeId(u);
   q.setUser(u);
-  syntax::SrcLoc loc = locUnlessForgotten(name->srcLoc, u);
+  syntax::SrcLoc loc = locUnlessForgotten(name->srcLoc(), u);
   std::vector<syntax::FunCase> cases;
   cases.push_back(syntax::FunCase{syntax::FunClause{std::move(*groups), std::move(*rhs)}});
   return q.ok(LDecl{syntax::NodeId{id}, std::move(loc), Decl{syntax::FunBind{std::move(*name), std::move(cases)}}});

@@ -261,9 +261,9 @@ bool holdsTokens(const SrcLoc& l) {
 // operand's last, where both have tokens; otherwise the joined location.
 SrcLoc gtLocation(const LExp& a, const LExp& b, const PState& u) {
   if (u.forgetSrcLoc) return SrcLoc{};
-  if (holdsTokens(a.srcLoc) && holdsTokens(b.srcLoc))
-    return syntax::mkTokSpan(syntax::getStartToken(a.srcLoc), syntax::getEndToken(b.srcLoc));
-  return syntax::srcLocFromTo(a.srcLoc, b.srcLoc);
+  if (holdsTokens(a.srcLoc()) && holdsTokens(b.srcLoc()))
+    return syntax::mkTokSpan(syntax::getStartToken(a.srcLoc()), syntax::getEndToken(b.srcLoc()));
+  return syntax::srcLocFromTo(a.srcLoc(), b.srcLoc());
 }
 
 }  // namespace

@@ -160,7 +160,7 @@ Reply<Action2> parseBoolOp(const St& s, PrimToken cls) {
   Reply<Unit> r = tokenOfClass(cls)(s);
   if (!r.ok) return r.failureAs<Action2>();
   Action2 f = [](const St& t, LExp l, LExp rhs) {
-    SrcLoc loc = t.u.forgetSrcLoc ? SrcLoc{} : syntax::srcLocFromTo(l.srcLoc, rhs.srcLoc);
+    SrcLoc loc = t.u.forgetSrcLoc ? SrcLoc{} : syntax::srcLocFromTo(l.srcLoc(), rhs.srcLoc());
     return combined(t, std::move(loc), Node{std::move(l), std::move(rhs)});
   };
   return yieldAction(r, std::move(f));

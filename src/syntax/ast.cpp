@@ -55,10 +55,10 @@ const std::string& unIdent(const Ident& i) {
 }
 
 const UniqueIdent& unUIdent(const Ident& i) {
-  if (auto* u = std::get_if<UIdent>(&i.alt)) return u->uniqueIdent;
+  if (auto* u = std::get_if<UIdent>(&i.alt)) return *u->uniqueIdent;
   support::fatalError("Identifier is not of variant UIdent (missing Renaming) " + recordNotation(i));
 }
 
-std::int64_t identId(const LIdent& i) { return unUIdent(*i.unLabel).uniqueIdentId; }
+std::int64_t identId(const LIdent& i) { return unUIdent(i.unLabel()).uniqueIdentId; }
 
 }  // namespace tarnik::syntax

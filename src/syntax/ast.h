@@ -20,10 +20,13 @@
 
 #include <gmpxx.h>
 
+#include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -69,13 +72,52 @@ struct NodeId {
 inline NodeId mkNodeId(std::int64_t i) { return NodeId{i}; }
 inline std::int64_t unNodeId(NodeId n) { return n.unNodeId; }
 
-// A located node of the tree.
+// A located node of the tree: the record {nodeId, srcLoc, unLabel}. The
+// three fields live together in one shared, immutable node, so a Labeled is
+// a single pointer and copies share the node.
 template <class T>
-struct Labeled {
-  NodeId nodeId{-1};
-  SrcLoc srcLoc;
-  Box<T> unLabel;
-  TK_RECORD(Labeled, nodeId, srcLoc, unLabel)
+class Labeled {
+ public:
+  struct Node {
+    NodeId nodeId{-1};
+    SrcLoc srcLoc;
+    T unLabel;
+    template <int = 0>
+    std::strong_ordering operator<=>(const Node& o) const {
+      if (auto c = nodeId <=> o.nodeId; c != 0) return c;
+      if (auto c = srcLoc <=> o.srcLoc; c != 0) return c;
+      return unLabel <=> o.unLabel;
+    }
+    template <int = 0>
+    bool operator==(const Node& o) const {
+      return nodeId == o.nodeId && srcLoc == o.srcLoc && unLabel == o.unLabel;
+    }
+  };
+
+  static constexpr std::string_view kName = "Labeled";
+  static constexpr bool kIsRecord = true;
+  static constexpr std::array<std::string_view, 3> kFieldNames{"nodeId", "srcLoc", "unLabel"};
+
+  Labeled() : n_(std::in_place) {}
+  Labeled(NodeId id, SrcLoc loc, T payload) : n_(std::in_place, id, loc, std::move(payload)) {}
+  explicit Labeled(Node n) : n_(std::in_place, std::move(n)) {}
+
+  NodeId nodeId() const { return n_->nodeId; }
+  const SrcLoc& srcLoc() const { return n_->srcLoc; }
+  const T& unLabel() const { return n_->unLabel; }
+  const Node& node() const { return *n_; }
+  // True when both hold the very same node (not merely equal ones).
+  bool sharesNodeWith(const Labeled& o) const { return n_.sharesNodeWith(o.n_); }
+
+  template <int = 0>
+  auto fields() const {
+    return std::tie(n_->nodeId, n_->srcLoc, n_->unLabel);
+  }
+  std::strong_ordering operator<=>(const Labeled& o) const { return n_ <=> o.n_; }
+  bool operator==(const Labeled& o) const { return n_ == o.n_; }
+
+ private:
+  Box<Node> n_;
 };
 
 // The renamer's data for one binding.
@@ -100,7 +142,7 @@ struct PlainIdent {
 
 // A renamed identifier.
 struct UIdent {
-  UniqueIdent uniqueIdent;
+  Box<UniqueIdent> uniqueIdent;  // boxed: keeps every identifier small
   TK_ALT(UIdent, uniqueIdent)
 };
 
@@ -803,20 +845,20 @@ struct Module {
 // Node id -1 and NoLocation: a node made outside the parser.
 template <class T>
 Labeled<T> labeled(T payload) {
-  return Labeled<T>{NodeId{-1}, SrcLoc{NoLocation{}}, Box<T>(std::move(payload))};
+  return Labeled<T>{NodeId{-1}, SrcLoc{NoLocation{}}, std::move(payload)};
 }
 
 // The node id and location of `l` with a new payload.
 template <class T, class U>
 Labeled<U> setNode(const Labeled<T>& l, U payload) {
-  return Labeled<U>{l.nodeId, l.srcLoc, Box<U>(std::move(payload))};
+  return Labeled<U>{l.nodeId(), l.srcLoc(), std::move(payload)};
 }
 
 // The node id and location of `l`, with payload f(nodeId, old payload).
 template <class F, class T>
 auto withLabel(F&& f, const Labeled<T>& l) {
-  using U = std::decay_t<decltype(f(l.nodeId, *l.unLabel))>;
-  return Labeled<U>{l.nodeId, l.srcLoc, Box<U>(f(l.nodeId, *l.unLabel))};
+  using U = std::decay_t<decltype(f(l.nodeId(), l.unLabel()))>;
+  return Labeled<U>{l.nodeId(), l.srcLoc(), f(l.nodeId(), l.unLabel())};
 }
 
 // The same five fields under another phase tag.
@@ -834,6 +876,6 @@ const UniqueIdent& unUIdent(const Ident& i);
 std::int64_t identId(const LIdent& i);  // uniqueIdentId, failing as unUIdent
 
 inline bool isLetBound(BindType b) { return b == BindType::LetBound; }
-inline Const lBuiltInToConst(const LBuiltIn& b) { return b.unLabel->con; }
+inline Const lBuiltInToConst(const LBuiltIn& b) { return b.unLabel().con; }
 
 }  // namespace tarnik::syntax

@@ -22,6 +22,8 @@ class Box {
 
   Box() : p_(std::make_shared<const T>()) {}
   Box(T v) : p_(std::make_shared<const T>(std::move(v))) {}  // NOLINT: implicit by design
+  template <class... A>
+  explicit Box(std::in_place_t, A&&... a) : p_(std::make_shared<const T>(std::forward<A>(a)...)) {}
   Box(const Box&) = default;
   Box(Box&&) noexcept = default;
   Box& operator=(Box o) noexcept {

@@ -13,20 +13,20 @@ FreeNames freeNamesOf(const V& v) {
   FreeNames used;
   visitPreOrder<Exp>(v, [&](const Exp& e) {
     if (auto* var = std::get_if<Var>(&e.alt)) {
-      const UniqueIdent& u = unUIdent(*var->ident.unLabel);
+      const UniqueIdent& u = unUIdent(var->ident.unLabel());
       used.insert_or_assign(u.uniqueIdentId, u);
     }
   });
   FreeNames bound;
   visitPreOrder<Pattern>(v, [&](const Pattern& p) {
     if (auto* var = std::get_if<VarPat>(&p.alt)) {
-      const UniqueIdent& u = unUIdent(*var->ident.unLabel);
+      const UniqueIdent& u = unUIdent(var->ident.unLabel());
       bound.insert_or_assign(u.uniqueIdentId, u);
     }
   });
   visitPreOrder<Decl>(v, [&](const Decl& d) {
     if (auto* fun = std::get_if<FunBind>(&d.alt)) {
-      const UniqueIdent& u = unUIdent(*fun->name.unLabel);
+      const UniqueIdent& u = unUIdent(fun->name.unLabel());
       bound.insert_or_assign(u.uniqueIdentId, u);
     }
   });
@@ -39,7 +39,7 @@ V unUniqueIdentOf(const V& v) {
   return rewriteBottomUp<Ident>(v, [](const Ident& i) -> std::optional<Ident> {
     auto* u = std::get_if<UIdent>(&i.alt);
     if (!u) support::fatalError("unUniqueIdent : did not expect and 'Ident' in the AST");
-    return Ident{PlainIdent{u->uniqueIdent.newName}};
+    return Ident{PlainIdent{u->uniqueIdent->newName}};
   });
 }
 
@@ -54,7 +54,7 @@ V setNodeIdsZeroOf(const V& v) {
 template <class V>
 V removeParensOf(const V& v) {
   return rewriteBottomUp<LExp>(v, [](const LExp& e) -> std::optional<LExp> {
-    if (auto* p = std::get_if<Parens>(&e.unLabel->alt)) return p->inner;
+    if (auto* p = std::get_if<Parens>(&e.unLabel().alt)) return p->inner;
     return std::nullopt;
   });
 }

@@ -17,7 +17,7 @@ Module<P> removeModuleAsserts(const Module<P>& m) {
   Module<P> out = m;
   out.moduleDecls.clear();
   for (const LDecl& d : m.moduleDecls)
-    if (!std::holds_alternative<Assert>(d.unLabel->alt)) out.moduleDecls.push_back(d);
+    if (!std::holds_alternative<Assert>(d.unLabel().alt)) out.moduleDecls.push_back(d);
   return out;
 }
 
@@ -26,7 +26,7 @@ template <class P>
 std::vector<LAssertDecl> getModuleAsserts(const Module<P>& m) {
   std::vector<LAssertDecl> out;
   for (const LDecl& d : m.moduleDecls)
-    if (auto* a = std::get_if<Assert>(&d.unLabel->alt)) out.push_back(a->assertion);
+    if (auto* a = std::get_if<Assert>(&d.unLabel().alt)) out.push_back(a->assertion);
   return out;
 }
 
@@ -41,7 +41,7 @@ const LDecl& getLastDeclaration(const Module<P>& m) {
 template <class P>
 const LExp& getLastBindExpression(const Module<P>& m) {
   const LDecl& d = getLastDeclaration(m);
-  if (auto* b = std::get_if<PatBind>(&d.unLabel->alt)) return b->exp;
+  if (auto* b = std::get_if<PatBind>(&d.unLabel().alt)) return b->exp;
   support::fatalError("getLastBindExpression: expection PatBind");
 }
 

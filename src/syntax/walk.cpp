@@ -18,6 +18,12 @@ struct Rewriter {
         v = V(std::move(copy));
         changed = true;
       }
+    } else if constexpr (IsLabeled<V>::value) {
+      typename V::Node copy = v.node();
+      changed = go(copy.nodeId);
+      changed = go(copy.srcLoc) || changed;
+      changed = go(copy.unLabel) || changed;
+      if (changed) v = V(std::move(copy));
     } else if constexpr (SumType<V>) {
       auto one = [&](auto& a) { changed = go(a); };
       visitActive(v.alt, one);

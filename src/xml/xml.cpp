@@ -204,10 +204,10 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
     sink.close();
   } else if constexpr (IsLabeled<T>::value) {
     AttrList label;
-    label.addNumber("nodeId", v.nodeId.unNodeId);
-    addLocation(label, v.srcLoc);
+    label.addNumber("nodeId", v.nodeId().unNodeId);
+    addLocation(label, v.srcLoc());
     label.add(prefix);
-    emit(*v.unLabel, sink, label.view());
+    emit(v.unLabel(), sink, label.view());
   } else if constexpr (std::is_same_v<T, Ident>) {
     visitAlt(v, [&](const auto& i) {
       if constexpr (std::is_same_v<std::decay_t<decltype(i)>, PlainIdent>) {
@@ -215,7 +215,7 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
         leaf(sink, "Ident", prefix, Attrs(&name, 1));
       } else {
         sink.open("UIdent", prefix);
-        uniqueIdent(sink, i.uniqueIdent, {});
+        uniqueIdent(sink, *i.uniqueIdent, {});
         sink.close();
       }
     });
@@ -281,8 +281,8 @@ void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
 // included files, no locations) only costs those copies again.
 std::size_t documentSizeHint(const std::vector<LDecl>& decls) {
   if (decls.empty()) return 0;
-  const auto* first = std::get_if<TokSpan>(&decls.front().srcLoc.alt);
-  const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc.alt);
+  const auto* first = std::get_if<TokSpan>(&decls.front().srcLoc().alt);
+  const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc().alt);
   if (first == nullptr || last == nullptr) return 0;
   const std::int64_t chars =
       std::int64_t{last->last.tokenStart.alexPos} + last->last.tokenLen - first->first.tokenStart.alexPos;

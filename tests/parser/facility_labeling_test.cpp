@@ -30,11 +30,11 @@ const auto labelledIdent = mkLabeledNode(ident);
 // Labelled nodes shown as "payload#id[first..last]".
 std::string show(const Labeled<std::string>& l) {
   std::string loc = "-";
-  if (const auto* span = std::get_if<syntax::TokSpan>(&l.srcLoc.alt)) {
+  if (const auto* span = std::get_if<syntax::TokSpan>(&l.srcLoc().alt)) {
     auto name = [](const Token& t) { return t.isSentinel() ? std::string("<none>") : std::string(t.tokenString); };
     loc = toy::str(name(span->first), "..", name(span->last));
   }
-  return toy::str(*l.unLabel, "#", std::to_string(l.nodeId.unNodeId), "[", loc, "]");
+  return toy::str(l.unLabel(), "#", std::to_string(l.nodeId().unNodeId), "[", loc, "]");
 }
 
 // Two labelled identifiers inside a labelled pair: "(x#0 y#1)".
@@ -89,7 +89,7 @@ TEST(FacilityLabeling, ForgottenLocationsKeepTheIds) {
   auto without = labelledPair(in.start(initialPStateNoSrcLoc));
   ASSERT_TRUE(with.ok && without.ok);
   EXPECT_EQ(show(*without.value), "(x#0[-] y#1[-])#2[-]");
-  EXPECT_EQ(with.value->nodeId, without.value->nodeId);
+  EXPECT_EQ(with.value->nodeId(), without.value->nodeId());
   EXPECT_EQ(with.st.u.nodeIdSupply, without.st.u.nodeIdSupply);
 }
 
@@ -109,8 +109,8 @@ TEST(FacilityLabeling, LabelledByHand) {
   auto r = labelHere(s, syntax::mkTokPos(lexer::tokenSentinel), std::string("op"));
   ASSERT_TRUE(r.ok);
   EXPECT_FALSE(r.consumed);
-  EXPECT_EQ(r.value->nodeId.unNodeId, 0);
-  EXPECT_EQ(r.value->srcLoc, syntax::mkTokPos(lexer::tokenSentinel));
+  EXPECT_EQ(r.value->nodeId().unNodeId, 0);
+  EXPECT_EQ(r.value->srcLoc(), syntax::mkTokPos(lexer::tokenSentinel));
   EXPECT_EQ(r.st.u.nodeIdSupply, 1);
   EXPECT_TRUE(r.err.empty());
   EXPECT_EQ(locUnlessForgotten(syntax::mkTokPos(in.toks.all[0]), initialPStateNoSrcLoc), SrcLoc{});

@@ -145,7 +145,7 @@ TEST(GrammarPatterns, LeftNestedTuplesAreLinear) {
   auto r = runOn(parser::parsePattern, nestedTuple(60));
   const auto elapsed = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r.reply.value->nodeId.unNodeId, 60 * 3 + 1);
+  EXPECT_EQ(r.reply.value->nodeId().unNodeId, 60 * 3 + 1);
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 

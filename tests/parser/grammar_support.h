@@ -69,9 +69,9 @@ class Dumper {
   template <class V>
   void go(const V& v) {
     if constexpr (syntax::IsLabeled<V>::value) {
-      go(*v.unLabel);
-      out_ << '#' << v.nodeId.unNodeId;
-      if (withLoc_) loc(v.srcLoc);
+      go(v.unLabel());
+      out_ << '#' << v.nodeId().unNodeId;
+      if (withLoc_) loc(v.srcLoc());
     } else if constexpr (std::is_same_v<V, syntax::SrcLoc>) {
       loc(v);
     } else if constexpr (syntax::SumType<V>) {

@@ -40,10 +40,10 @@ TEST(Ast, OrderIsAlternativeFirstThenFields) {
 TEST(Ast, EqualityIsStructuralAndSeesThroughSharing) {
   const LExp a = fun2(3, Const::F_Add, var(1, "x"), num(2, 1));
   const LExp b = fun2(3, Const::F_Add, var(1, "x"), num(2, 1));
-  EXPECT_FALSE(a.unLabel.sharesNodeWith(b.unLabel));
+  EXPECT_FALSE(a.sharesNodeWith(b));
   EXPECT_EQ(a, b);
   const LExp c = a;  // a copy shares the node
-  EXPECT_TRUE(c.unLabel.sharesNodeWith(a.unLabel));
+  EXPECT_TRUE(c.sharesNodeWith(a));
   EXPECT_NE(a, fun2(3, Const::F_Add, var(1, "x"), num(2, 2)));
   // Big integers compare by value, beyond the machine word.
   EXPECT_EQ(IntExp{mpz_class("123456789012345678901234567890")},
@@ -54,8 +54,8 @@ TEST(Ast, EqualityIsStructuralAndSeesThroughSharing) {
 
 TEST(Ast, LabelOperations) {
   const LExp made = labeled(Exp{Stop{}});
-  EXPECT_EQ(made.nodeId, NodeId{-1});
-  EXPECT_EQ(made.srcLoc, SrcLoc{NoLocation{}});
+  EXPECT_EQ(made.nodeId(), NodeId{-1});
+  EXPECT_EQ(made.srcLoc(), SrcLoc{NoLocation{}});
 
   const SrcLoc loc = mkTokPos(tok(4, 10, 2, 3, "P"));
   const LExp seven = node<Exp>(7, Exp{Stop{}}, loc);
@@ -70,9 +70,9 @@ TEST(Ast, LabelOperations) {
       },
       node<Exp>(3, Exp{Stop{}}, loc));
   EXPECT_EQ(seen, NodeId{3});
-  EXPECT_EQ(relabelled.nodeId, NodeId{3});
-  EXPECT_EQ(relabelled.srcLoc, loc);
-  EXPECT_EQ(*relabelled.unLabel, "stop");
+  EXPECT_EQ(relabelled.nodeId(), NodeId{3});
+  EXPECT_EQ(relabelled.srcLoc(), loc);
+  EXPECT_EQ(relabelled.unLabel(), "stop");
 
   EXPECT_EQ(mkNodeId(5).unNodeId, 5);
   EXPECT_EQ(unNodeId(NodeId{-1}), -1);
@@ -84,9 +84,9 @@ TEST(Ast, LabelOperations) {
 TEST(Ast, IdentifierAccessAndItsFailures) {
   const LIdent plain = ident(4, "x");
   const LIdent renamed = uident(9, unique(12, "y"));
-  EXPECT_EQ(unIdent(*plain.unLabel), "x");
+  EXPECT_EQ(unIdent(plain.unLabel()), "x");
   EXPECT_EQ(identId(renamed), 12);
-  EXPECT_EQ(unUIdent(*renamed.unLabel).newName, "y_12");
+  EXPECT_EQ(unUIdent(renamed.unLabel()).newName, "y_12");
 
   struct Row {
     const char* what;
@@ -96,9 +96,9 @@ TEST(Ast, IdentifierAccessAndItsFailures) {
   const std::vector<Row> rows = {
       {"identId", [&] { identId(plain); },
        "Identifier is not of variant UIdent (missing Renaming) Ident {unIdent = \"x\"}"},
-      {"unUIdent", [&] { unUIdent(*ident(0, "\xCE\xBB").unLabel); },
+      {"unUIdent", [&] { unUIdent(ident(0, "\xCE\xBB").unLabel()); },
        "Identifier is not of variant UIdent (missing Renaming) Ident {unIdent = \"\\955\"}"},
-      {"unIdent", [&] { unIdent(*renamed.unLabel); }, "No match in record selector unIdent"},
+      {"unIdent", [&] { unIdent(renamed.unLabel()); }, "No match in record selector unIdent"},
   };
   for (const Row& r : rows) {
     try {

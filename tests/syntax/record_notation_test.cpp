@@ -115,9 +115,9 @@ TEST(RecordNotation, ArgumentLevel) {
   checkRows({
       {"nullary alternative", recordNotation(Exp{Stop{}}), "Stop"},
       {"non-negative number", recordNotation(Exp{IntExp{mpz_class(1)}}), "IntExp 1"},
-      {"negative number", recordNotation(*neg.unLabel), "IntExp (-5)"},
+      {"negative number", recordNotation(neg.unLabel()), "IntExp (-5)"},
       {"negative number in a field", recordNotation(neg), kNoLabel + "unLabel = IntExp (-5)}"},
-      {"big integer keeps its digits", recordNotation(*big.unLabel),
+      {"big integer keeps its digits", recordNotation(big.unLabel()),
        "IntExp (-123456789012345678901234567890)"},
       {"labelled argument", recordNotation(Exp{Parens{one}}), "Parens (" + oneText + ")"},
       {"nested alternatives", recordNotation(sel), "DotSel (-1) (SingleSetSel (HeadSel SelectThis))"},

@@ -18,7 +18,7 @@ inline Token tok(std::int32_t id, std::int32_t pos, std::int32_t line, std::int3
 
 template <class T>
 Labeled<T> node(std::int64_t id, T payload, SrcLoc loc = NoLocation{}) {
-  return Labeled<T>{NodeId{id}, std::move(loc), Box<T>(std::move(payload))};
+  return Labeled<T>{NodeId{id}, std::move(loc), std::move(payload)};
 }
 
 inline LIdent ident(std::int64_t id, std::string name) {

@@ -111,8 +111,8 @@ TEST(TreeUtils, AssertionsOfAModule) {
 
   const std::vector<LAssertDecl> asserts = getModuleAsserts(m);
   ASSERT_EQ(asserts.size(), 2u);
-  EXPECT_EQ(asserts[0].nodeId, NodeId{54});  // the assertion's own label
-  EXPECT_EQ(asserts[1].nodeId, NodeId{56});
+  EXPECT_EQ(asserts[0].nodeId(), NodeId{54});  // the assertion's own label
+  EXPECT_EQ(asserts[1].nodeId(), NodeId{56});
 
   EXPECT_TRUE(removeModuleAsserts(moduleOf({a1, a2})).moduleDecls.empty());
   EXPECT_TRUE(getModuleAsserts(moduleOf({bind})).empty());

@@ -29,13 +29,13 @@ std::vector<std::string_view> conNames(const std::vector<Exp>& exps) {
 
 TEST(Walk, ConstructorNameAndFieldsInOrder) {
   const LExp e = sample();
-  EXPECT_EQ(conName(*e.unLabel), "Ifte");
+  EXPECT_EQ(conName(e.unLabel()), "Ifte");
   EXPECT_EQ(conName(Ident{PlainIdent{"x"}}), "Ident");
   EXPECT_EQ(conName(Pattern{SelectorPat{}}), "Selector");
   EXPECT_EQ(conName(e), "Labeled");
   std::vector<std::int64_t> ids;
-  forEachField(std::get<Ifte>(e.unLabel->alt),
-               [&](const LExp& field) { ids.push_back(field.nodeId.unNodeId); });
+  forEachField(std::get<Ifte>(e.unLabel().alt),
+               [&](const LExp& field) { ids.push_back(field.nodeId().unNodeId); });
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 5, 7}));
   EXPECT_EQ(UniqueIdent::kFieldNames[1], "bindingSide");
   EXPECT_EQ(Labeled<Exp>::kFieldNames.size(), 3u);
@@ -50,7 +50,7 @@ TEST(Walk, CollectionIsPreOrderAndRewriteIsBottomUp) {
 
   std::vector<std::int64_t> order;
   rewriteBottomUp<LExp>(e, [&](const LExp& x) -> std::optional<LExp> {
-    order.push_back(x.nodeId.unNodeId);
+    order.push_back(x.nodeId().unNodeId);
     return std::nullopt;
   });
   EXPECT_EQ(order, (std::vector<std::int64_t>{1, 3, 4, 5, 6, 7, 8}));
@@ -58,13 +58,13 @@ TEST(Walk, CollectionIsPreOrderAndRewriteIsBottomUp) {
   // A parent sees its rewritten children.
   const LExp counted = rewriteBottomUp<LExp>(e, [](const LExp& x) -> std::optional<LExp> {
     std::int64_t sum = 1;
-    forEachField(*x.unLabel, [&](const auto& field) {
+    forEachField(x.unLabel(), [&](const auto& field) {
       if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, LExp>)
-        sum += field.nodeId.unNodeId;
+        sum += field.nodeId().unNodeId;
     });
-    return Labeled<Exp>{NodeId{sum}, x.srcLoc, x.unLabel};
+    return Labeled<Exp>{NodeId{sum}, x.srcLoc(), x.unLabel()};
   });
-  EXPECT_EQ(counted.nodeId.unNodeId, 1 + 1 + 3 + 2);  // Ifte: a=1, b+c=1+1+1, -d=1+1
+  EXPECT_EQ(counted.nodeId().unNodeId, 1 + 1 + 3 + 2);  // Ifte: a=1, b+c=1+1+1, -d=1+1
 }
 
 TEST(Walk, ReachesListsOptionalsPairsAndMaps) {
@@ -101,14 +101,14 @@ TEST(Walk, RewriteCopiesOnlyThePathItChanges) {
   const LExp right = parens(5, num(4, 1));
   const LExp before = fun2(6, Const::F_Add, left, right);
   const LExp after = removeParens(before);
-  const auto& fun = std::get<Fun2>(after.unLabel->alt);
-  EXPECT_TRUE(fun.left.unLabel.sharesNodeWith(left.unLabel));
+  const auto& fun = std::get<Fun2>(after.unLabel().alt);
+  EXPECT_TRUE(fun.left.sharesNodeWith(left));
   EXPECT_EQ(fun.right, num(4, 1));
-  EXPECT_FALSE(after.unLabel.sharesNodeWith(before.unLabel));
+  EXPECT_FALSE(after.sharesNodeWith(before));
   // Nothing to change: the very same tree comes back.
-  EXPECT_TRUE(removeParens(left).unLabel.sharesNodeWith(left.unLabel));
+  EXPECT_TRUE(removeParens(left).sharesNodeWith(left));
   // The input is untouched.
-  EXPECT_EQ(std::get<Fun2>(before.unLabel->alt).right, right);
+  EXPECT_EQ(std::get<Fun2>(before.unLabel().alt).right, right);
 }
 
 // -(-(-( ... x))) nested `depth` times, built without recursion.
@@ -143,7 +143,7 @@ TEST(Walk, ReleasingADeepTreeNeedsNoLargeStack) {
     LExp deep = deepNegation(1000000);
     LExp shared = deep;
     deep = num(0, 1);
-    EXPECT_EQ(shared.nodeId, NodeId{1000000});
+    EXPECT_EQ(shared.nodeId(), NodeId{1000000});
   }
 }
 
@@ -152,7 +152,7 @@ TEST(Walk, ATreeHeldInAStaticIsReleasedAfterThreadExitCleanup) {
   // objects; releasing this tree then must not touch any of them. A fault
   // shows as heap corruption when the test program exits.
   static const LExp kKept = deepNegation(1000);
-  EXPECT_EQ(kKept.nodeId, NodeId{1000});
+  EXPECT_EQ(kKept.nodeId(), NodeId{1000});
 }
 
 }  // namespace

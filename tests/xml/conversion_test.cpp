@@ -24,7 +24,7 @@ Token tok(int id, int pos, int line, int col, std::string_view text,
 
 template <class T>
 Labeled<T> node(std::int64_t id, SrcLoc loc, T payload) {
-  return Labeled<T>{NodeId{id}, std::move(loc), Box<T>(std::move(payload))};
+  return Labeled<T>{NodeId{id}, std::move(loc), std::move(payload)};
 }
 template <class T>
 Labeled<T> node(std::int64_t id, T payload) {
