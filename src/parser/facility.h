@@ -35,6 +35,7 @@
 
 #include "lexer/token.h"
 #include "parser/pstate.h"
+#include "syntax/node_arena.h"
 
 namespace tarnik::parser {
 
@@ -637,6 +638,7 @@ auto between(O open, C close, P p) {
 // kMaxNestingDepth ends here with a fatal error.
 template <class P>
 Reply<ParserValue<P>> runParser(const P& p, const TokenInput& in, const PState& u) {
+  const syntax::NodeArenaScope nodes;
   Reply<ParserValue<P>> r = p(startState(in, u));
   in.endIfTooDeep();
   return r;

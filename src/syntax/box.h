@@ -8,6 +8,8 @@
 #include <memory>
 #include <utility>
 
+#include "syntax/node_arena.h"
+
 namespace tarnik::syntax {
 
 namespace detail {
@@ -20,10 +22,10 @@ class Box {
  public:
   using element_type = T;
 
-  Box() : p_(std::make_shared<const T>()) {}
-  Box(T v) : p_(std::make_shared<const T>(std::move(v))) {}  // NOLINT: implicit by design
+  Box() : p_(make()) {}
+  Box(T v) : p_(make(std::move(v))) {}  // NOLINT: implicit by design
   template <class... A>
-  explicit Box(std::in_place_t, A&&... a) : p_(std::make_shared<const T>(std::forward<A>(a)...)) {}
+  explicit Box(std::in_place_t, A&&... a) : p_(make(std::forward<A>(a)...)) {}
   Box(const Box&) = default;
   Box(Box&&) noexcept = default;
   Box& operator=(Box o) noexcept {
@@ -47,6 +49,13 @@ class Box {
   }
 
  private:
+  template <class... A>
+  static std::shared_ptr<const T> make(A&&... a) {
+    if (NodeArena* arena = NodeArena::current())
+      return std::allocate_shared<const T>(ArenaAllocator<T>(arena), std::forward<A>(a)...);
+    return std::make_shared<const T>(std::forward<A>(a)...);
+  }
+
   std::shared_ptr<const T> p_;
 };
 
