@@ -74,6 +74,13 @@ void operatorChainWithoutProgress() {
 
 }  // namespace detail
 
+namespace {
+thread_local bool tItemsOff = false;
+}  // namespace
+
+ErrorItemsOff::ErrorItemsOff() : outer_(tItemsOff) { tItemsOff = true; }
+ErrorItemsOff::~ErrorItemsOff() { tItemsOff = outer_; }
+
 std::int64_t takeNodeId(PState& u) {
   if (u.nodeIdSupply == std::numeric_limits<std::int64_t>::max()) support::fatalError("parser: node ids exhausted");
   return u.nodeIdSupply++;
@@ -81,6 +88,7 @@ std::int64_t takeNodeId(PState& u) {
 
 Error Error::tokenUnexpected(Pos p, const lexer::Token* t) {
   Error e(p);
+  if (tItemsOff) return e;
   e.tKind_ = t ? TKind::Token : TKind::EndOfInput;
   e.tTok_ = t;
   return e;
@@ -88,6 +96,7 @@ Error Error::tokenUnexpected(Pos p, const lexer::Token* t) {
 
 Error Error::unexpected(Pos p, const lexer::Token& t) {
   Error e(p);
+  if (tItemsOff) return e;
   e.u_ = detail::ItemSeq(detail::newLeaf(&t, {}));
   return e;
 }
@@ -100,17 +109,20 @@ Error Error::expected(Pos p, const ErrorText& label) {
 
 Error Error::message(Pos p, const ErrorText& msg) {
   Error e(p);
+  if (tItemsOff) return e;
   e.m_ = detail::ItemSeq(msg.node());
   return e;
 }
 
 Error Error::message(Pos p, std::string msg) {
   Error e(p);
+  if (tItemsOff) return e;
   e.m_ = detail::ItemSeq(detail::newOwnedLeaf(std::move(msg)));
   return e;
 }
 
 void Error::relabel(const ErrorText& label) {
+  if (tItemsOff) return;
   if (label.text().empty()) {
     e_ = detail::ItemSeq();
     hiddenExpected_ = true;
@@ -165,12 +177,18 @@ bool sameToken(const lexer::Token& a, const lexer::Token& b) {
 }  // namespace
 
 TokenInput::TokenInput(std::span<const lexer::Token> all, std::vector<std::uint32_t> keep)
-    : all_(all), keep_(std::move(keep)) {
+    : all_(all), ownKeep_(std::move(keep)), keep_(ownKeep_) {
   checkIndexRange(all_.size());
   for (std::size_t i = 0; i < keep_.size(); ++i) {
     if (keep_[i] >= all_.size() || (i > 0 && keep_[i] <= keep_[i - 1]))
       support::fatalError("parser: token indices out of order");
   }
+}
+
+TokenInput TokenInput::sameTokensAs(const TokenInput& other) {
+  TokenInput in(other.all_, {});
+  in.keep_ = other.keep_;
+  return in;
 }
 
 TokenInput TokenInput::fromFiltered(std::span<const lexer::Token> all, std::span<const lexer::Token> filtered) {

@@ -206,6 +206,21 @@ class Error {
   detail::ItemSeq u_, e_, m_;
 };
 
+// While one lives on a thread, errors made there carry their position but
+// no items. What a parse consumes and returns never depends on its error
+// items (they are only ever rendered), so a parse whose error will not be
+// shown, such as one that is expected to succeed, can skip building them.
+class ErrorItemsOff {
+ public:
+  ErrorItemsOff();
+  ~ErrorItemsOff();
+  ErrorItemsOff(const ErrorItemsOff&) = delete;
+  ErrorItemsOff& operator=(const ErrorItemsOff&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // The tokens one parse reads: the parser's (filtered) tokens, each with its
 // index in the complete token list. Outlives every state and reply of the
 // parse. Also holds the parse's nesting counter (see DepthGuard).
@@ -218,6 +233,8 @@ class TokenInput {
   static TokenInput fromFiltered(std::span<const lexer::Token> all, std::span<const lexer::Token> filtered);
   // A parse over exactly `all` (nothing filtered).
   static TokenInput unfiltered(std::span<const lexer::Token> all);
+  // A separate parse over the same tokens as `other`, which must outlive it.
+  static TokenInput sameTokensAs(const TokenInput& other);
 
   TokenInput(const TokenInput&) = delete;
   TokenInput& operator=(const TokenInput&) = delete;
@@ -243,7 +260,8 @@ class TokenInput {
  private:
   friend class DepthGuard;
   std::span<const lexer::Token> all_;
-  std::vector<std::uint32_t> keep_;
+  std::vector<std::uint32_t> ownKeep_;
+  std::span<const std::uint32_t> keep_;  // ownKeep_, or another input's
   mutable int depth_ = 0;
   mutable bool tooDeep_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lexer/token_filter.h"
 #include "parser/assertions.h"
 #include "parser/declarations.h"
 #include "parser/primitives.h"
@@ -65,22 +66,30 @@ Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s, const std::ve
   auto decls = q(topDeclList);
   if (!decls) return q.fail<M>();
   if (!q(label(kEndOfModule, endOfInput))) return q.fail<M>();
-  M m;
-  m.moduleDecls = std::move(*decls);
-  m.moduleSrcLoc = syntax::mkTokSpan(first, *q.state().u.lastTok);
+  return q.ok(finishModule(std::move(*decls), first, *q.state().u.lastTok, unfiltered));
+}
+
+syntax::Module<syntax::FromParser> finishModule(std::vector<LDecl> decls, const Token& first, const Token& last,
+                                                const std::vector<Token>& unfiltered) {
+  syntax::Module<syntax::FromParser> m;
+  m.moduleDecls = std::move(decls);
+  m.moduleSrcLoc = syntax::mkTokSpan(first, last);
   for (const Token& t : unfiltered) {
+    if (!lexer::tokenIsComment(t)) continue;
     if (auto c = commentOfToken(t)) m.moduleComments.push_back(std::move(*c));
     if (auto p = pragmaOfToken(t)) m.modulePragmas.push_back(std::move(*p));
   }
-  return q.ok(std::move(m));
+  return m;
 }
 
 std::optional<std::pair<syntax::Comment, syntax::SrcLoc>> commentOfToken(const Token& t) {
-  std::string text(t.tokenString);
   switch (t.tokenClass) {
-    case PrimToken::L_LComment: return std::pair{syntax::Comment{syntax::LineComment{std::move(text)}}, syntax::mkTokPos(t)};
-    case PrimToken::L_BComment: return std::pair{syntax::Comment{syntax::BlockComment{std::move(text)}}, syntax::mkTokPos(t)};
-    case PrimToken::L_Pragma: return std::pair{syntax::Comment{syntax::PragmaComment{std::move(text)}}, syntax::mkTokPos(t)};
+    case PrimToken::L_LComment:
+      return std::pair{syntax::Comment{syntax::LineComment{std::string(t.tokenString)}}, syntax::mkTokPos(t)};
+    case PrimToken::L_BComment:
+      return std::pair{syntax::Comment{syntax::BlockComment{std::string(t.tokenString)}}, syntax::mkTokPos(t)};
+    case PrimToken::L_Pragma:
+      return std::pair{syntax::Comment{syntax::PragmaComment{std::string(t.tokenString)}}, syntax::mkTokPos(t)};
     default: return std::nullopt;
   }
 }

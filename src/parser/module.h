@@ -23,6 +23,11 @@ Reply<std::vector<syntax::LDecl>> topDeclList(const St& s);
 Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s,
                                                       const std::vector<lexer::Token>& unfiltered);
 
+// The module of `decls`, located from `first` to `last`, with the comments
+// and pragmas of `unfiltered`.
+syntax::Module<syntax::FromParser> finishModule(std::vector<syntax::LDecl> decls, const lexer::Token& first,
+                                                const lexer::Token& last, const std::vector<lexer::Token>& unfiltered);
+
 // A comment or pragma token as a module comment, located at the token.
 std::optional<std::pair<syntax::Comment, syntax::SrcLoc>> commentOfToken(const lexer::Token& t);
 // The text of a pragma token without its "{-#" and "#-}".

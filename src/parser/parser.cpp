@@ -2,6 +2,7 @@
 
 #include "lexer/token_filter.h"
 #include "parser/module.h"
+#include "parser/pieces.h"
 
 namespace tarnik::parser {
 
@@ -9,10 +10,24 @@ namespace {
 
 // Positions are token indices here, so the source name is carried by no
 // position and shown by no result; it plays no part in the parse.
+//
+// Most inputs parse, so the first run builds no error items (and a large
+// input is parsed in pieces on several threads); only when it fails does a
+// second run, identical but for the items, make the error to report. (The
+// items never decide what a parse consumes or returns.)
 ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& start) {
   const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(tokens);
-  const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
   auto module = [&tokens](const St& s) { return parseModule(s, tokens); };
+  {
+    const ErrorItemsOff quiet;
+    const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
+    if (const std::size_t pieces = pieceCountFor(in.size()); pieces > 1) {
+      if (auto m = parseModuleInPieces(in, start, tokens, pieces)) return std::move(*m);
+    }
+    auto r = runParser(module, in, start);
+    if (r.ok) return wrapParseError(tokens, std::move(r));
+  }
+  const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
   return wrapParseError(tokens, runParser(module, in, start));
 }
 

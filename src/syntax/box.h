@@ -51,9 +51,11 @@ class Box {
  private:
   template <class... A>
   static std::shared_ptr<const T> make(A&&... a) {
+    // The node itself is not const, only every view of it: a tree that no
+    // one else holds yet may still be adjusted in place (shiftFreshNodeIds).
     if (NodeArena* arena = NodeArena::current())
-      return std::allocate_shared<const T>(ArenaAllocator<T>(arena), std::forward<A>(a)...);
-    return std::make_shared<const T>(std::forward<A>(a)...);
+      return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<A>(a)...);
+    return std::make_shared<T>(std::forward<A>(a)...);
   }
 
   std::shared_ptr<const T> p_;

@@ -72,6 +72,37 @@ struct PreOrder {
   }
 };
 
+// Every node of a fresh tree is a non-const object (Box makes it so), so its
+// ids may be written through the const views the tree offers.
+struct IdShifter {
+  std::int64_t from;
+  std::int64_t delta;
+
+  template <class V>
+  void go(const V& v) {
+    if constexpr (std::is_same_v<V, NodeId>) {
+      if (v.unNodeId >= from) const_cast<NodeId&>(v).unNodeId += delta;
+    } else if constexpr (IsBox<V>::value) {
+      go(*v);
+    } else if constexpr (SumType<V>) {
+      auto one = [&](const auto& a) { go(a); };
+      visitActive(v.alt, one);
+    } else if constexpr (AltType<V>) {
+      auto one = [&](const auto& field) { go(field); };
+      eachOf(v.fields(), one);
+    } else if constexpr (IsVector<V>::value) {
+      for (const auto& e : v) go(e);
+    } else if constexpr (IsOptional<V>::value) {
+      if (v) go(*v);
+    } else if constexpr (IsPair<V>::value) {
+      go(v.first);
+      go(v.second);
+    } else if constexpr (IsMap<V>::value) {
+      for (const auto& entry : v) go(entry.second);
+    }
+  }
+};
+
 }  // namespace
 
 #define TK_DEFINE_WALK_ENGINE(V)                                                          \
@@ -81,3 +112,11 @@ TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
 #undef TK_DEFINE_WALK_ENGINE
 
 }  // namespace tarnik::syntax::detail
+
+namespace tarnik::syntax {
+
+void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t delta) {
+  detail::IdShifter{from, delta}.go(decls);
+}
+
+}  // namespace tarnik::syntax

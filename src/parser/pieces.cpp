@@ -1,0 +1,173 @@
+#include "parser/pieces.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "parser/module.h"
+#include "parser/primitives.h"
+#include "support/big_stack.h"
+#include "syntax/node_arena.h"
+#include "syntax/walk.h"
+
+namespace tarnik::parser {
+
+namespace {
+
+using lexer::PrimToken;
+using lexer::Token;
+using syntax::LDecl;
+
+// Below this many tokens a piece is not worth a thread.
+constexpr std::size_t kLeastPieceTokens = std::size_t{1} << 15;
+// Piece k draws provisional ids from k * kIdSpan, far above any real id.
+constexpr std::int64_t kIdSpan = std::int64_t{1} << 40;
+
+// A cut: a newline followed, at the start of a line, by a token that can
+// begin a top-level declaration. Only a guess: a piece must still end there.
+bool isCut(const TokenInput& in, std::size_t i) {
+  if (i + 1 >= in.size() || in.token(i).tokenClass != PrimToken::L_Newline) return false;
+  const Token& next = in.token(i + 1);
+  if (next.tokenStart.alexCol != 1) return false;
+  switch (next.tokenClass) {
+    case PrimToken::L_Ident:
+    case PrimToken::T_channel:
+    case PrimToken::T_datatype:
+    case PrimToken::T_subtype:
+    case PrimToken::T_nametype:
+    case PrimToken::T_assert:
+    case PrimToken::T_transparent:
+    case PrimToken::T_print: return true;
+    default: return false;
+  }
+}
+
+// Up to pieces - 1 cuts, spread evenly over the tokens, ascending.
+std::vector<std::size_t> findCuts(const TokenInput& in, std::size_t pieces) {
+  std::vector<std::size_t> cuts;
+  std::size_t from = 0;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t i = std::max(from, k * in.size() / pieces);
+    while (i < in.size() && !isCut(in, i)) ++i;
+    if (i >= in.size()) break;
+    cuts.push_back(i);
+    from = i + 1;
+  }
+  return cuts;
+}
+
+struct Piece {
+  St start;                  // the state the whole parse would have at the piece's first declaration
+  std::size_t end = 0;       // where its last declaration must end: the next cut, or the end of the input
+  bool ok = false;
+  std::vector<LDecl> decls;
+  std::int64_t idsDrawn = 0;
+  const Token* lastTok = nullptr;
+};
+
+// The declarations of one piece, as topDeclList reads them, up to its end.
+void parsePiece(Piece& p) {
+  const syntax::NodeArenaScope nodes;
+  const ErrorItemsOff quiet;
+  St st = p.start;
+  const std::int64_t firstId = st.u.nodeIdSupply;
+  for (;;) {
+    Reply<LDecl> d = parseTopDecl(st);
+    if (!d.ok) return;
+    p.decls.push_back(std::move(*d.value));
+    st = d.st;
+    if (st.idx == p.end) break;
+    // Anything but a newline before the end: the whole parse would stop or
+    // fail here, or this piece ran past its cut.
+    if (st.idx > p.end || st.atEnd() || st.next().tokenClass != PrimToken::L_Newline) return;
+    st = tokenOfClass(PrimToken::L_Newline)(st).st;
+  }
+  st.in->endIfTooDeep();
+  p.idsDrawn = st.u.nodeIdSupply - firstId;
+  p.lastTok = st.u.lastTok;
+  p.ok = true;
+}
+
+
+// Runs work(k) for every k on threads with large stacks; false when any
+// of them threw.
+template <class F>
+bool onThreads(std::size_t n, F work) {
+  std::vector<std::exception_ptr> errors(n);
+  std::vector<std::thread> threads;
+  threads.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    threads.emplace_back([&, k] {
+      try {
+        support::runOnLargeStack([&] { work(k); });
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  return std::none_of(errors.begin(), errors.end(), [](const std::exception_ptr& e) { return bool(e); });
+}
+
+}  // namespace
+
+std::size_t pieceCountFor(std::size_t tokenCount) {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(tokenCount / kLeastPieceTokens, 1, threads);
+}
+
+std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,
+                                                                      const std::vector<Token>& unfiltered,
+                                                                      std::size_t pieces) {
+  const std::vector<std::size_t> cuts = findCuts(in, pieces);
+  if (cuts.empty()) return std::nullopt;
+
+  // Every piece reads all tokens through its own input: the memo tables and
+  // the nesting counter of an input belong to one parse.
+  std::vector<TokenInput> inputs;
+  inputs.reserve(cuts.size() + 1);
+  for (std::size_t k = 0; k <= cuts.size(); ++k) inputs.push_back(TokenInput::sameTokensAs(in));
+
+  const St origin = startState(inputs[0], start);
+  const Token& first = peekToken(origin);
+  std::vector<Piece> ps(cuts.size() + 1);
+  {
+    const ErrorItemsOff quiet;
+    ps[0].start = skipMany(tokenOfClass(PrimToken::L_Newline))(origin).st;
+  }
+  for (std::size_t k = 0; k < ps.size(); ++k) {
+    if (k > 0) {
+      // Just after the cut's newline, as the separator leaves the state.
+      St at = startState(inputs[k], start);
+      at.idx = static_cast<std::uint32_t>(cuts[k - 1]);
+      at.u.nodeIdSupply = static_cast<std::int64_t>(k) * kIdSpan;
+      ps[k].start = tokenOfClass(PrimToken::L_Newline)(at).st;
+    }
+    ps[k].end = k < cuts.size() ? cuts[k] : in.size();
+  }
+  if (!onThreads(ps.size(), [&](std::size_t k) { parsePiece(ps[k]); })) return std::nullopt;
+  if (!std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; })) return std::nullopt;
+
+  std::vector<std::int64_t> delta(ps.size(), 0);
+  std::int64_t next = start.nodeIdSupply + ps[0].idsDrawn;
+  for (std::size_t k = 1; k < ps.size(); ++k) {
+    delta[k] = next - static_cast<std::int64_t>(k) * kIdSpan;
+    next += ps[k].idsDrawn;
+  }
+  if (!onThreads(ps.size() - 1, [&](std::size_t j) {
+        const std::size_t k = j + 1;
+        // The piece's trees are its own until they are joined.
+        syntax::shiftFreshNodeIds(ps[k].decls, static_cast<std::int64_t>(k) * kIdSpan, delta[k]);
+      }))
+    return std::nullopt;
+
+  std::vector<LDecl> decls;
+  std::size_t total = 0;
+  for (const Piece& p : ps) total += p.decls.size();
+  decls.reserve(total);
+  for (Piece& p : ps) std::move(p.decls.begin(), p.decls.end(), std::back_inserter(decls));
+  return finishModule(std::move(decls), first, *ps.back().lastTok, unfiltered);
+}
+
+}  // namespace tarnik::parser
