@@ -3,18 +3,22 @@
 // large stack as the driver does. Besides crashes it checks what must hold
 // for every input: both parses agree on success and on the error, and the
 // only fatal errors are the two the input can cause (nesting beyond the
-// parser's bound, an undecodable formula string).
+// parser's bound, an undecodable formula string), and a parse in pieces
+// gives the whole parse's module or declines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "lexer/lexer.h"
 #include "lexer/token_filter.h"
+#include "parser/module.h"
 #include "parser/parser.h"
+#include "parser/pieces.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
 #include "xml/xml.h"
@@ -55,6 +59,25 @@ void runFrontEnd(const lexer::TokenList& list) {
   checkDocument(xml::moduleToXMLDocument(std::get<1>(bare)));
 }
 
+// Inputs this small are parsed whole by the entry points; cut them anyway.
+void runInPieces(const lexer::TokenList& list) {
+  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(list.tokens);
+  std::optional<syntax::Module<syntax::FromParser>> whole;
+  {
+    const parser::TokenInput in = parser::TokenInput::fromFiltered(list.tokens, filtered);
+    auto r = parser::runParser([&](const parser::St& s) { return parser::parseModule(s, list.tokens); }, in,
+                               parser::initialPState);
+    if (r.ok) whole = std::move(*r.value);
+  }
+  for (std::size_t pieces : {2, 3}) {
+    const parser::TokenInput in = parser::TokenInput::fromFiltered(list.tokens, filtered);
+    auto m = parser::parseModuleInPieces(in, parser::initialPState, list.tokens, pieces);
+    if (!m) continue;
+    check(whole.has_value(), "pieces give a module only where the whole parse does");
+    check(*m == *whole, "pieces give the whole parse's module");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -62,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::holds_alternative<lexer::LexError>(r)) return 0;
   const lexer::TokenList& list = std::get<lexer::TokenList>(r);
   try {
-    support::runOnLargeStack([&list] { runFrontEnd(list); });
+    support::runOnLargeStack([&list] {
+      runFrontEnd(list);
+      runInPieces(list);
+    });
   } catch (const support::FatalError& e) {
     if (!isInputFatal(e.what())) {
       std::fprintf(stderr, "frontend_fuzz: fatal error: %s\n", e.what());

@@ -1,7 +1,9 @@
 #include "driver/exec_command.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "driver/pipeline.h"
 #include "lexer/unicode_symbols.h"
@@ -49,11 +51,21 @@ void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& mod
   if (t.prettyOut) stageNotBuilt("--prettyOut", "CSPM pretty printer");
 }
 
+// Releasing a large tree node by node takes about as long as writing it
+// out, and the process ends right after the outputs are written. So the
+// last tree parsed is kept, and taken back by the system at exit; a later
+// run in the same process releases the one before.
+void keepUntilExit(std::unique_ptr<ParsedModule> parsed) {
+  static ParsedModule* kept = nullptr;
+  delete std::exchange(kept, parsed.release());
+}
+
 // One parse (and renaming) serves both files.
 void syntaxTreeOutputs(const Translate& t) {
-  const ParsedModule parsed = parseFile(t.src);
+  auto parsed = std::make_unique<ParsedModule>(parseFile(t.src));
   if (t.rename) stageNotBuilt("--rename", "renamer");
-  writeSyntaxTreeOutputs(t, parsed.module);
+  writeSyntaxTreeOutputs(t, parsed->module);
+  keepUntilExit(std::move(parsed));
 }
 
 void tokenStreamOutputs(const Translate& t) {

@@ -82,6 +82,9 @@ class Labeled {
     NodeId nodeId{-1};
     SrcLoc srcLoc;
     T unLabel;
+
+    Node() = default;
+    Node(NodeId id, SrcLoc loc, T payload) : nodeId(id), srcLoc(loc), unLabel(std::move(payload)) {}
     template <int = 0>
     std::strong_ordering operator<=>(const Node& o) const {
       if (auto c = nodeId <=> o.nodeId; c != 0) return c;
