@@ -1,10 +1,14 @@
-// Lexing speed on the largest corpus file and on a generated 20 MB text.
-// Reports MB/s (10^6 bytes of UTF-8 input per second).
+// Lexing speed on the largest corpus file and on a generated 20 MB text,
+// plain and included by a small file. Reports MB/s (10^6 bytes of UTF-8
+// input per second).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
-#include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -48,36 +52,72 @@ const std::string& largestCorpusText() {
   return text;
 }
 
-// About 20 MB made of every corpus file that lexes on its own, repeated,
-// a newline between files; real text gives a real mix of tokens.
+// About 20 MB made of the corpus files that lex on their own (and, unless
+// `withIncludes`, have no include directive), repeated, a newline between
+// files; real text gives a real mix of tokens.
+std::string repeatedCorpus(bool withIncludes) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  std::vector<std::string> files;
+  if (fs::is_directory(TARNIK_CORPUS)) {
+    std::vector<fs::path> paths;
+    for (const auto& e : fs::recursive_directory_iterator(TARNIK_CORPUS)) {
+      if (e.is_regular_file()) paths.push_back(e.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const auto& p : paths) {
+      try {
+        std::string t = support::readTextFile(p.string());
+        lexer::LexResult r = lexer::lexPlain(t);
+        const auto* list = std::get_if<lexer::TokenList>(&r);
+        if (list == nullptr) continue;
+        auto isDirective = [](const lexer::Token& k) { return k.tokenClass == lexer::PrimToken::L_Include; };
+        if (!withIncludes && std::any_of(list->tokens.begin(), list->tokens.end(), isDirective)) continue;
+        files.push_back(std::move(t));
+      } catch (const support::IoError&) {
+        // not text in this locale: left out
+      }
+    }
+  }
+  std::string out;
+  if (files.empty()) return out;
+  out.reserve(21'000'000);
+  while (out.size() < 20'000'000) {
+    for (const std::string& f : files) (out += f) += '\n';
+  }
+  return out;
+}
+
 const std::string& generatedText() {
-  static const std::string text = [] {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    std::vector<std::string> files;
-    if (fs::is_directory(TARNIK_CORPUS)) {
-      std::vector<fs::path> paths;
-      for (const auto& e : fs::recursive_directory_iterator(TARNIK_CORPUS)) {
-        if (e.is_regular_file()) paths.push_back(e.path());
-      }
-      std::sort(paths.begin(), paths.end());
-      for (const auto& p : paths) {
-        try {
-          std::string t = support::readTextFile(p.string());
-          if (std::holds_alternative<lexer::TokenList>(lexer::lexPlain(t))) files.push_back(std::move(t));
-        } catch (const support::IoError&) {
-          // not text in this locale: left out
-        }
-      }
-    }
-    std::string out;
-    if (files.empty()) return out;
-    out.reserve(21'000'000);
-    while (out.size() < 20'000'000) {
-      for (const std::string& f : files) (out += f) += '\n';
-    }
-    return out;
-  }();
+  static const std::string text = repeatedCorpus(true);
   return text;
+}
+
+// A main file whose middle line includes `repeatedCorpus(false)`, both in a
+// temporary directory that is removed at exit. No path without a corpus.
+struct IncludingFile {
+  fs::path dir;
+  std::string path;
+  std::size_t bytes = 0;  // of both files
+
+  IncludingFile() {
+    const std::string big = repeatedCorpus(false);
+    if (big.empty()) return;
+    dir = fs::temp_directory_path() / ("lexer_bench." + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string main = "A = 1\ninclude \"big.csp\"\nB = 2\n";
+    std::ofstream(dir / "big.csp", std::ios::binary) << big;
+    std::ofstream(dir / "main.csp", std::ios::binary) << main;
+    path = (dir / "main.csp").string();
+    bytes = big.size() + main.size();
+  }
+  ~IncludingFile() {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+};
+
+const IncludingFile& includingFile() {
+  static const IncludingFile f;
+  return f;
 }
 
 void lexText(benchmark::State& state, const std::string& text) {
@@ -115,9 +155,28 @@ void BM_FilterGenerated20MB(benchmark::State& state) {
                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Reading the included file is part of the time, as it is of every run.
+void BM_LexIncluded20MB(benchmark::State& state) {
+  const IncludingFile& f = includingFile();
+  if (f.path.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  for (auto _ : state) {
+    lexer::LexResult r = lexer::lexInclude(f.path, support::readTextFile(f.path));
+    if (!std::holds_alternative<lexer::TokenList>(r)) {
+      state.SkipWithError("lexical error");
+      return;
+    }
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(f.bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_LexLargestCorpusFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LexGenerated20MB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterGenerated20MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexIncluded20MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -54,28 +54,146 @@ std::variant<LexError, std::vector<Directive>> splitIncludes(const std::vector<T
   return found;
 }
 
+// A run [from, to) of a file's own tokens, which lands at index `at` of the
+// expanded list.
+struct Run {
+  std::size_t from;
+  std::size_t to;
+  std::size_t at;
+  std::size_t size() const { return to - from; }
+};
+
+// Where the pieces of an expanded list land: the runs of own tokens around
+// the n directives (n + 1 of them, some maybe empty), and between them the
+// n included lists.
+struct Layout {
+  static constexpr std::size_t kOwn = static_cast<std::size_t>(-1);
+  std::vector<Run> runs;
+  std::vector<std::size_t> includedAt;
+  std::size_t total = 0;
+  std::size_t largest = kOwn;  // the included list with most tokens, or kOwn if the own runs have more
+};
+
+Layout layout(const TokenList& file, const std::vector<Directive>& directives, const std::vector<TokenList>& included) {
+  Layout l;
+  std::size_t next = 0;
+  std::size_t own = 0;
+  std::size_t largestSize = 0;
+  for (std::size_t i = 0;; ++i) {
+    const Run run{next, i < directives.size() ? directives[i].first : file.tokens.size(), l.total};
+    l.runs.push_back(run);
+    l.total += run.size();
+    own += run.size();
+    if (i == directives.size()) break;
+    const std::size_t n = included[i].tokens.size();
+    l.includedAt.push_back(l.total);
+    l.total += n;
+    if (n > largestSize) {
+      largestSize = n;
+      l.largest = i;
+    }
+    next = directives[i].last;
+  }
+  if (own >= largestSize) l.largest = Layout::kOwn;
+  return l;
+}
+
+// The skipped text of the expanded list. Text skipped before one of the
+// file's own tokens stays before it; text skipped before a directive moves
+// after the included tokens, before the next own token.
+std::vector<SkippedText> spliceSkipped(const TokenList& file, const std::vector<TokenList>& included, const Layout& l) {
+  std::vector<SkippedText> out;
+  auto add = [&out](std::size_t before, std::string_view text) {
+    out.push_back(SkippedText{static_cast<std::uint32_t>(before), text});
+  };
+  std::size_t sk = 0;
+  for (std::size_t r = 0; r < l.runs.size(); ++r) {
+    const Run& run = l.runs[r];
+    for (; run.size() > 0 && sk < file.skipped.size() && file.skipped[sk].beforeToken < run.to; ++sk) {
+      add(run.at + std::max<std::size_t>(file.skipped[sk].beforeToken, run.from) - run.from, file.skipped[sk].text);
+    }
+    if (r == included.size()) break;
+    for (const SkippedText& s : included[r].skipped) add(l.includedAt[r] + s.beforeToken, s.text);
+  }
+  for (; sk < file.skipped.size(); ++sk) add(l.total, file.skipped[sk].text);
+  return out;
+}
+
+std::vector<Token>::iterator at(std::vector<Token>& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); }
+
+void release(std::vector<Token>& v) { std::vector<Token>().swap(v); }
+
+// The file's tokens with each directive replaced by the included list. A
+// token list takes some ten bytes per byte of source, so a second copy of a
+// large file would cost about as much time and memory as lexing it: the
+// largest of the lists is kept, when it has room for the others, and they
+// are copied into it. Each included list is released once copied.
+std::vector<Token> spliceTokens(TokenList& file, std::vector<TokenList>& included, const Layout& l) {
+  auto copyIncluded = [&](std::vector<Token>& out, std::size_t i) {
+    std::copy(included[i].tokens.begin(), included[i].tokens.end(), at(out, l.includedAt[i]));
+    release(included[i].tokens);
+  };
+  const std::vector<Token>& largest = l.largest == Layout::kOwn ? file.tokens : included[l.largest].tokens;
+  if (largest.capacity() < l.total) {
+    std::vector<Token> out;
+    out.reserve(l.total);
+    for (std::size_t r = 0; r < l.runs.size(); ++r) {
+      out.insert(out.end(), at(file.tokens, l.runs[r].from), at(file.tokens, l.runs[r].to));
+      if (r == included.size()) break;
+      out.insert(out.end(), included[r].tokens.begin(), included[r].tokens.end());
+      release(included[r].tokens);
+    }
+    return out;
+  }
+  if (l.largest == Layout::kOwn) {
+    // The own tokens are first closed up over the directives, left to
+    // right, then moved right to their places, right to left, so that none
+    // is overwritten before it has moved.
+    std::vector<Token> out = std::move(file.tokens);
+    std::size_t kept = 0;
+    for (const Run& run : l.runs) {
+      if (kept != run.from) std::move(at(out, run.from), at(out, run.to), at(out, kept));
+      kept += run.size();
+    }
+    out.resize(l.total);
+    for (std::size_t r = l.runs.size(); r-- > 0;) {
+      const Run& run = l.runs[r];
+      kept -= run.size();
+      if (kept != run.at) std::move_backward(at(out, kept), at(out, kept + run.size()), at(out, run.at + run.size()));
+      if (r > 0) copyIncluded(out, r - 1);
+    }
+    return out;
+  }
+  // An included list is the largest: its tokens move right to their
+  // place, and the rest are copied around them.
+  std::vector<Token> out = std::move(included[l.largest].tokens);
+  const std::size_t n = out.size();
+  out.resize(l.total);
+  if (l.includedAt[l.largest] != 0) std::move_backward(at(out, 0), at(out, n), at(out, l.includedAt[l.largest] + n));
+  for (std::size_t r = 0; r < l.runs.size(); ++r) {
+    const Run& run = l.runs[r];
+    std::copy(at(file.tokens, run.from), at(file.tokens, run.to), at(out, run.at));
+    if (r < included.size() && r != l.largest) copyIncluded(out, r);
+  }
+  return out;
+}
+
 class Expander {
  public:
-  // Appends the expanded tokens of one file to the result.
-  std::optional<LexError> expand(const std::string& path, std::string text, std::optional<FileIdentity> id) {
+  // The tokens of one file with its directives expanded, or the first error.
+  LexResult expand(const std::string& path, std::string text, std::optional<FileIdentity> id) {
     LexResult r = lexPlain(std::move(text));
-    if (auto* e = std::get_if<LexError>(&r)) return std::move(*e);
+    if (std::holds_alternative<LexError>(r)) return r;
     TokenList& file = std::get<TokenList>(r);
     auto split = splitIncludes(file.tokens);
     if (auto* e = std::get_if<LexError>(&split)) return std::move(*e);
     const auto& directives = std::get<std::vector<Directive>>(split);
+    if (directives.empty()) return r;
 
-    if (depth_ == 0 && directives.empty()) {
-      out_ = std::move(file);  // nothing to splice: keep the list as it is
-      return std::nullopt;
-    }
-    out_.texts.insert(out_.texts.end(), file.texts.begin(), file.texts.end());
     if (id) open_.push_back(*id);
-    std::size_t next = 0;
-    std::size_t skippedAt = 0;
+    std::vector<TokenList> included;
+    included.reserve(directives.size());
     for (const Directive& d : directives) {
-      append(file, next, d.first, skippedAt);
-      next = d.last;
       const Token& word = file.tokens[d.first];
       std::string target = getAbsoluteIncludeFileName(path, d.name);
       auto targetId = fileIdentity(target);
@@ -84,35 +202,23 @@ class Expander {
       }
       if (depth_ >= kMaxIncludeDepth) return LexError{word.tokenStart, "Include nesting too deep: " + target};
       ++depth_;
-      auto err = expand(target, support::readTextFile(target), targetId);
+      LexResult sub = expand(target, support::readTextFile(target), targetId);
       --depth_;
-      if (err) return err;
+      if (std::holds_alternative<LexError>(sub)) return sub;
+      included.push_back(std::get<TokenList>(std::move(sub)));
     }
-    append(file, next, file.tokens.size(), skippedAt);
-    for (; skippedAt < file.skipped.size(); ++skippedAt) addSkipped(file.skipped[skippedAt].text);
     if (id) open_.pop_back();
-    return std::nullopt;
-  }
 
-  TokenList take() { return std::move(out_); }
+    const Layout l = layout(file, directives, included);
+    TokenList out;
+    out.skipped = spliceSkipped(file, included, l);
+    out.tokens = spliceTokens(file, included, l);
+    out.texts = std::move(file.texts);
+    for (TokenList& in : included) out.texts.insert(out.texts.end(), in.texts.begin(), in.texts.end());
+    return out;
+  }
 
  private:
-  // Copies tokens [from, to) of `file`, each preceded by the skipped text
-  // that stood before it.
-  void append(const TokenList& file, std::size_t from, std::size_t to, std::size_t& skippedAt) {
-    for (std::size_t k = from; k < to; ++k) {
-      while (skippedAt < file.skipped.size() && file.skipped[skippedAt].beforeToken <= k) {
-        addSkipped(file.skipped[skippedAt++].text);
-      }
-      out_.tokens.push_back(file.tokens[k]);
-    }
-  }
-
-  void addSkipped(std::string_view text) {
-    out_.skipped.push_back(SkippedText{static_cast<std::uint32_t>(out_.tokens.size()), text});
-  }
-
-  TokenList out_;
   std::vector<FileIdentity> open_;  // the files whose expansion is in progress
   int depth_ = 0;
 };
@@ -140,9 +246,7 @@ std::string getAbsoluteIncludeFileName(const std::string& including, const std::
 }
 
 LexResult lexInclude(const std::string& path, std::string utf8Text) {
-  Expander ex;
-  if (auto err = ex.expand(path, std::move(utf8Text), fileIdentity(path))) return std::move(*err);
-  return ex.take();
+  return Expander().expand(path, std::move(utf8Text), fileIdentity(path));
 }
 
 TokenList tokensOrThrow(LexResult r) {

@@ -13,8 +13,7 @@
 
 #include "lexer/scanner.h"
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -46,22 +45,6 @@ std::string describeChar(char32_t c) {
 }
 
 using Byte = unsigned char;
-
-// Room for the tokens to come is reserved ahead (one per two bytes of text
-// covers real sources), so the list is rarely copied as it grows. Only the
-// part written to is backed by memory. A token list is large, some 40 bytes
-// per token, and fresh memory costs a page fault per page, so a list of
-// several megabytes asks for huge pages.
-void reserveTokens(std::vector<Token>& tokens, std::size_t n) {
-  tokens.reserve(n);
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::size_t kHuge = std::size_t{2} << 20;
-  auto begin = (reinterpret_cast<std::uintptr_t>(tokens.data()) + kPage - 1) & ~(kPage - 1);
-  auto end = reinterpret_cast<std::uintptr_t>(tokens.data() + tokens.capacity()) & ~(kPage - 1);
-  if (end > begin && end - begin >= 2 * kHuge) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 // The character that begins at `p` in valid UTF-8.
 char32_t charAt(const unsigned char* p) {
@@ -101,7 +84,7 @@ class Scanner {
   }
 
   void push(PrimToken cls, AlexPosn start, std::int32_t len, const Byte* from, const Byte* to) {
-    if (out_.tokens.size() == out_.tokens.capacity()) reserveTokens(out_.tokens, 2 * out_.tokens.capacity() + 16);
+    if (out_.tokens.size() == out_.tokens.capacity()) growTokens(from);
     out_.tokens.push_back(Token{TokenId{count_++}, start, len, cls, text(from, to)});
   }
 
@@ -143,6 +126,7 @@ class Scanner {
   // An error at the current position, which is where every failing match begins.
   LexError error(std::string msg) const { return LexError{posn(), std::move(msg)}; }
 
+  void growTokens(const Byte* at);
   std::optional<LexError> blockComment(const Byte* tok);
   std::optional<LexError> formulaString(const Byte* tok);
 
@@ -156,6 +140,19 @@ class Scanner {
   std::int32_t count_ = 0;
   int cond_ = yycNormal;
 };
+
+// The list outgrew its first reservation (see lexPlain): the text is denser
+// than most. Room is made for the tokens that the density so far predicts
+// for the rest of the text, and an eighth more; at least half the capacity
+// again, so that the list is copied only a few times however the density
+// rises.
+void Scanner::growTokens(const Byte* at) {
+  std::vector<Token>& tokens = out_.tokens;
+  const auto done = static_cast<std::size_t>(at - buf_);
+  const auto rest = static_cast<std::size_t>(lim_ - at);
+  const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
+  tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
+}
 
 // Reads a nested "{- ... -}" from `tok`, which points at the "{-".
 std::optional<LexError> Scanner::blockComment(const Byte* tok) {
@@ -407,8 +404,14 @@ LexResult lexPlain(std::string utf8Text) {
     utf8Text = support::encodeUtf8(std::u32string_view(d.chars.data(), d.chars.size()));
   }
   auto owner = std::make_shared<const std::string>(std::move(utf8Text));
+  // Room for one token per three bytes covers real sources, which have one
+  // per three to six, so the list is seldom copied as it grows. Only the
+  // part written to is backed by memory; the rest is address space. The
+  // list is left on ordinary pages: where the host takes back free memory,
+  // as under a hypervisor, a fresh huge page costs far more than its 512
+  // small ones, and a list of some ten bytes per byte of text is all fresh.
   ScanOutput out;
-  reserveTokens(out.tokens, owner->size() / 2 + 16);
+  out.tokens.reserve(owner->size() / 3 + 16);
   if (auto err = scanUtf8(*owner, out)) return std::move(*err);
   TokenList list;
   list.tokens = std::move(out.tokens);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "lex_test_util.h"
@@ -60,6 +61,53 @@ TEST(Include, SameFileTwiceGivesItsTokensTwice) {
 TEST(Include, FileWithoutDirectivesEqualsLexPlain) {
   std::string text = support::readTextFile(kDir + "basic/lib.csp");
   EXPECT_EQ(std::get<TokenList>(lexFile(kDir + "basic/lib.csp")).tokens, std::get<TokenList>(lexPlain(text)).tokens);
+}
+
+struct SpliceRow {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // main.csp first
+  std::string ids;   // as `ids` shows the expanded list
+  std::string text;  // the list written back: each directive replaced by its file
+};
+
+// Included files longer and shorter than their directives, at the start, the
+// middle and the end, next to each other, nested, and with skipped text.
+TEST(Include, SplicesEveryIncludedFileInPlace) {
+  const SpliceRow rows[] = {
+      {"own_tokens_move_both_ways",
+       {{"main.csp", "A\nB\nC\nD\ninclude\"e.csp\"\nE\ninclude\"t.csp\"\nF\n"}, {"e.csp", ""}, {"t.csp", "T\nU\nV\n"}},
+       "0:A 1:NL 2:B 3:NL 4:C 5:NL 6:D 7:NL 10:NL 11:E 12:NL 0:T 1:NL 2:U 3:NL 4:V 5:NL 15:NL 16:F 17:NL",
+       "A\nB\nC\nD\n\nE\nT\nU\nV\n\nF\n"},
+      {"longest_file_in_the_middle",
+       {{"main.csp", "A\ninclude\"big.csp\"\nB\ninclude\"t.csp\""},
+        {"big.csp", "P\nQ\nR\nS\nT\nU\nV\nW\n"},
+        {"t.csp", "T"}},
+       "0:A 1:NL 0:P 1:NL 2:Q 3:NL 4:R 5:NL 6:S 7:NL 8:T 9:NL 10:U 11:NL 12:V 13:NL 14:W 15:NL 4:NL 5:B 6:NL 0:T",
+       "A\nP\nQ\nR\nS\nT\nU\nV\nW\n\nB\nT"},
+      {"many_files_side_by_side",
+       {{"main.csp", "include\"t.csp\"include\"n.csp\"include\"t.csp\"include\"n.csp\"include\"t.csp\""},
+        {"n.csp", "N\ninclude\"t.csp\""},
+        {"t.csp", "T\n"}},
+       "0:T 1:NL 0:N 1:NL 0:T 1:NL 0:T 1:NL 0:N 1:NL 0:T 1:NL 0:T 1:NL",
+       "T\nN\nT\nT\nN\nT\nT\n"},
+      {"skipped_text_of_each_file",
+       {{"main.csp", "assert P |=\n LTL: \"a\"\ninclude\"s.csp\"\nassert Q :[ deadlock-free ]\ninclude\"s.csp\""},
+        {"s.csp", "assert R :[ divergence-free [F] ]\n"}},
+       "0:assert 1:  2:P 3:  4:|= 5:LTL: 6:\"a\" 7:NL "
+       "0:assert 1:  2:R 3:  4::[ 5:  6:divergence 7:free 8:  9:[F] 10:  11:] 12:NL "
+       "10:NL 11:assert 12:  13:Q 14:  15::[ 16:  17:deadlock 18:free 19:  20:] 21:NL "
+       "0:assert 1:  2:R 3:  4::[ 5:  6:divergence 7:free 8:  9:[F] 10:  11:] 12:NL",
+       "assert P |=\n LTL: \"a\"\nassert R :[ divergence-free [F] ]\n\nassert Q :[ deadlock-free ]\n"
+       "assert R :[ divergence-free [F] ]\n"},
+  };
+  for (const auto& row : rows) {
+    const std::string dir = std::string(TARNIK_BINARY_DIR) + "/include_splice_" + row.name + "/";
+    std::filesystem::create_directories(dir);
+    for (const auto& [name, text] : row.files) std::ofstream(dir + name) << text;
+    TokenList list = lexFileOk(dir + "main.csp");
+    EXPECT_EQ(ids(list), row.ids) << row.name;
+    EXPECT_EQ(unicodeText(list), row.text) << row.name;
+  }
 }
 
 struct IncludeErrorRow {

@@ -172,6 +172,26 @@ TEST(Scanner, PositionsCountCharacters) {
   }
 }
 
+// Texts far denser in tokens than real sources, all along or only after a
+// sparse start, are scanned whole.
+TEST(Scanner, DenseTextsAreScannedWhole) {
+  const std::pair<std::string, std::size_t> rows[] = {
+      {std::string(30000, '('), 30000},
+      {"--" + std::string(30000, 'x') + "\n" + std::string(30000, ')'), 30002},
+      {[] {
+         std::string s;
+         for (int i = 0; i < 20000; ++i) s += "a,";
+         return s;
+       }(),
+       40000},
+  };
+  for (const auto& [input, count] : rows) {
+    TokenList list = lexOk(input);
+    EXPECT_EQ(list.tokens.size(), count);
+    checkCoversInput(input, list);
+  }
+}
+
 TEST(Scanner, InvalidUtf8IsReadAsReplacementCharacters) {
   LexResult r = lexPlain("-- \xFF\xC0\n");
   const TokenList& list = std::get<TokenList>(r);
