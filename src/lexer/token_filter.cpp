@@ -40,12 +40,10 @@ bool in(const ClassSet& s, const Token& t) { return s[primTokenIndex(t.tokenClas
 bool isNewline(const Token& t) { return t.tokenClass == L_Newline; }
 
 // One pass with one token of lookahead: `held` is the token under
-// consideration, compared with each next one; it goes to the output once
-// no rule can drop it any more.
-template <typename Keep>
-std::vector<Token> soak(const std::vector<Token>& tokens, Keep keep) {
-  std::vector<Token> out;
-  out.reserve(tokens.size());
+// consideration, compared with each next one; it goes to `emit` once no
+// rule can drop it any more.
+template <typename Keep, typename Emit>
+void soak(const std::vector<Token>& tokens, Keep keep, Emit emit) {
   const Token* held = nullptr;
   for (const Token& y : tokens) {
     if (!keep(y)) continue;
@@ -58,22 +56,37 @@ std::vector<Token> soak(const std::vector<Token>& tokens, Keep keep) {
     } else if (!isNewline(*held) && in(kConsumeNLAfterToken, *held) && isNewline(y)) {
       // newline after an operator or opening bracket
     } else {
-      out.push_back(*held);
+      emit(*held);
       held = &y;
     }
   }
-  if (held != nullptr && !isNewline(*held)) out.push_back(*held);
+  if (held != nullptr && !isNewline(*held)) emit(*held);
+}
+
+template <typename Keep>
+std::vector<Token> soakCopies(const std::vector<Token>& tokens, Keep keep) {
+  std::vector<Token> out;
+  out.reserve(tokens.size());
+  soak(tokens, keep, [&out](const Token& t) { out.push_back(t); });
   return out;
 }
+
+bool notIgnored(const Token& t) { return !in(kIgnored, t); }
 
 }  // namespace
 
 std::vector<Token> soakNewlines(const std::vector<Token>& tokens) {
-  return soak(tokens, [](const Token&) { return true; });
+  return soakCopies(tokens, [](const Token&) { return true; });
 }
 
-std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens) {
-  return soak(tokens, [](const Token& t) { return !in(kIgnored, t); });
+std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens) { return soakCopies(tokens, notIgnored); }
+
+std::vector<std::uint32_t> keptTokenIndices(const std::vector<Token>& tokens) {
+  std::vector<std::uint32_t> out;
+  soak(tokens, notIgnored, [&out, base = tokens.data()](const Token& t) {
+    out.push_back(static_cast<std::uint32_t>(&t - base));
+  });
+  return out;
 }
 
 bool tokenIsComment(const Token& t) {

@@ -2,6 +2,7 @@
 // kept only where they can separate declarations.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "lexer/token.h"
@@ -12,6 +13,10 @@ namespace tarnik::lexer {
 // `soakNewlines` drops. Returns copies of the kept tokens in order; their
 // texts still view the TokenList the input came from, which must outlive them.
 std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens);
+
+// The positions in `tokens` of the tokens removeIgnoredToken keeps, in
+// order. `tokens` must have fewer than 2^32 elements.
+std::vector<std::uint32_t> keptTokenIndices(const std::vector<Token>& tokens);
 
 // Drops runs of newlines down to the first, newlines before an operator or
 // closing bracket, newlines after an operator or opening bracket, and a

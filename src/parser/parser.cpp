@@ -16,18 +16,18 @@ namespace {
 // second run, identical but for the items, make the error to report. (The
 // items never decide what a parse consumes or returns.)
 ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& start) {
-  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(tokens);
+  const TokenInput whole(tokens, lexer::keptTokenIndices(tokens));
   auto module = [&tokens](const St& s) { return parseModule(s, tokens); };
   {
     const ErrorItemsOff quiet;
-    const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
+    const TokenInput in = TokenInput::sameTokensAs(whole);
     if (const std::size_t pieces = pieceCountFor(in.size()); pieces > 1) {
       if (auto m = parseModuleInPieces(in, start, tokens, pieces)) return std::move(*m);
     }
     auto r = runParser(module, in, start);
     if (r.ok) return wrapParseError(tokens, std::move(r));
   }
-  const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
+  const TokenInput in = TokenInput::sameTokensAs(whole);
   return wrapParseError(tokens, runParser(module, in, start));
 }
 

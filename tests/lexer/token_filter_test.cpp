@@ -9,11 +9,17 @@ namespace {
 
 using testing::lexOk;
 
-// Texts of the kept tokens, "NL<id>" for a newline.
+// Texts of the kept tokens, "NL<id>" for a newline. The kept positions
+// must name the very tokens the copies are of.
 std::string kept(const std::string& input) {
   TokenList list = lexOk(input);  // owns the texts the kept tokens view
+  const std::vector<Token> copies = removeIgnoredToken(list.tokens);
+  const std::vector<std::uint32_t> at = keptTokenIndices(list.tokens);
+  EXPECT_EQ(at.size(), copies.size()) << input;
   std::string s;
-  for (const Token& t : removeIgnoredToken(list.tokens)) {
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    const Token& t = copies[i];
+    if (i < at.size()) EXPECT_EQ(list.tokens.at(at[i]), t) << input << " at " << i;
     if (!s.empty()) s += ' ';
     s += t.tokenClass == PrimToken::L_Newline ? "NL" + std::to_string(t.tokenId.unTokenId) : std::string(t.tokenString);
   }
