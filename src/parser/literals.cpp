@@ -29,7 +29,20 @@ mpz_class readIntegerText(std::string_view text) {
     if (base != 10) digits.remove_prefix(2);
   }
   // Decimal literals keep their leading zeros insignificant: "010" is ten,
-  // so the base is never guessed from the text.
+  // so the base is never guessed from the text. Most literals are short
+  // decimals, which fit a machine word.
+  if (base == 10 && !digits.empty() && digits.size() <= 18) {
+    long n = 0;
+    bool allDigits = true;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        allDigits = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (allDigits) return mpz_class(n);
+  }
   mpz_class v;
   if (digits.empty() || v.set_str(std::string(digits), base) != 0)
     support::fatalError("internal error: unreadable integer literal " + std::string(text));
