@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <latch>
 #include <thread>
 #include <utility>
 
@@ -57,7 +58,13 @@ std::vector<std::size_t> findCuts(const TokenInput& in, std::size_t pieces) {
   return cuts;
 }
 
-struct Piece {
+// Each piece's state on its own cache lines: its input's nesting counter
+// changes at every nested production.
+struct alignas(64) PieceInput {
+  TokenInput in;
+};
+
+struct alignas(64) Piece {
   St start;                  // the state the whole parse would have at the piece's first declaration
   std::size_t end = 0;       // where its last declaration must end: the next cut, or the end of the input
   bool ok = false;
@@ -90,24 +97,56 @@ void parsePiece(Piece& p) {
 }
 
 
-// Runs work(k) for every k on threads with large stacks; false when any
-// of them threw.
-template <class F>
-bool onThreads(std::size_t n, F work) {
-  std::vector<std::exception_ptr> errors(n);
+bool allRead(const std::vector<Piece>& ps) {
+  return std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; });
+}
+
+// Reads every piece on a thread of its own, with a large stack. Once all are
+// read, and if all succeeded, each moves its ids into place on its own
+// thread: after the ids that the pieces before it drew (its trees are its
+// own until they are joined). False when any piece could not be read, for
+// whatever reason; no thread is left waiting then.
+bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
+  const std::size_t n = ps.size();
+  std::latch read(static_cast<std::ptrdiff_t>(n));
+  std::vector<char> failed(n, 0);  // each written by its own piece's thread
+  auto body = [&](std::size_t k) {
+    bool arrived = false;
+    try {
+      support::runOnLargeStack([&] {
+        try {
+          parsePiece(ps[k]);
+        } catch (...) {
+          arrived = true;
+          read.count_down();
+          throw;
+        }
+        arrived = true;
+        read.arrive_and_wait();
+        if (k == 0 || !allRead(ps)) return;
+        std::int64_t first = firstId;
+        for (std::size_t j = 0; j < k; ++j) first += ps[j].idsDrawn;
+        const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
+        syntax::shiftFreshNodeIds(ps[k].decls, base, first - base);
+      });
+    } catch (...) {
+      failed[k] = 1;
+    }
+    if (!arrived) read.count_down();
+  };
   std::vector<std::thread> threads;
   threads.reserve(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    threads.emplace_back([&, k] {
-      try {
-        support::runOnLargeStack([&] { work(k); });
-      } catch (...) {
-        errors[k] = std::current_exception();
-      }
-    });
+  std::size_t started = 0;
+  try {
+    for (; started < n; ++started) threads.emplace_back(body, started);
+  } catch (...) {
+    for (std::size_t k = started; k < n; ++k) {
+      failed[k] = 1;
+      read.count_down();
+    }
   }
   for (std::thread& t : threads) t.join();
-  return std::none_of(errors.begin(), errors.end(), [](const std::exception_ptr& e) { return bool(e); });
+  return std::none_of(failed.begin(), failed.end(), [](char f) { return f != 0; }) && allRead(ps);
 }
 
 }  // namespace
@@ -125,11 +164,11 @@ std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const Toke
 
   // Every piece reads all tokens through its own input: the memo tables and
   // the nesting counter of an input belong to one parse.
-  std::vector<TokenInput> inputs;
+  std::vector<PieceInput> inputs;
   inputs.reserve(cuts.size() + 1);
-  for (std::size_t k = 0; k <= cuts.size(); ++k) inputs.push_back(TokenInput::sameTokensAs(in));
+  for (std::size_t k = 0; k <= cuts.size(); ++k) inputs.push_back(PieceInput{TokenInput::sameTokensAs(in)});
 
-  const St origin = startState(inputs[0], start);
+  const St origin = startState(inputs[0].in, start);
   const Token& first = peekToken(origin);
   std::vector<Piece> ps(cuts.size() + 1);
   {
@@ -139,28 +178,14 @@ std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const Toke
   for (std::size_t k = 0; k < ps.size(); ++k) {
     if (k > 0) {
       // Just after the cut's newline, as the separator leaves the state.
-      St at = startState(inputs[k], start);
+      St at = startState(inputs[k].in, start);
       at.idx = static_cast<std::uint32_t>(cuts[k - 1]);
       at.u.nodeIdSupply = static_cast<std::int64_t>(k) * kIdSpan;
       ps[k].start = tokenOfClass(PrimToken::L_Newline)(at).st;
     }
     ps[k].end = k < cuts.size() ? cuts[k] : in.size();
   }
-  if (!onThreads(ps.size(), [&](std::size_t k) { parsePiece(ps[k]); })) return std::nullopt;
-  if (!std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; })) return std::nullopt;
-
-  std::vector<std::int64_t> delta(ps.size(), 0);
-  std::int64_t next = start.nodeIdSupply + ps[0].idsDrawn;
-  for (std::size_t k = 1; k < ps.size(); ++k) {
-    delta[k] = next - static_cast<std::int64_t>(k) * kIdSpan;
-    next += ps[k].idsDrawn;
-  }
-  if (!onThreads(ps.size() - 1, [&](std::size_t j) {
-        const std::size_t k = j + 1;
-        // The piece's trees are its own until they are joined.
-        syntax::shiftFreshNodeIds(ps[k].decls, static_cast<std::int64_t>(k) * kIdSpan, delta[k]);
-      }))
-    return std::nullopt;
+  if (!readPieces(ps, start.nodeIdSupply)) return std::nullopt;
 
   std::vector<LDecl> decls;
   std::size_t total = 0;
