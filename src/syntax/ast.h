@@ -638,9 +638,10 @@ struct PrefixExp {  // c?x!y -> P
   LExp proc;
   TK_ALT(PrefixExp, channel, commFields, proc)
 };
-// The four annotated forms below are data only.
+// The four annotated forms below are data only; their free names are boxed,
+// so that they do not make every expression node larger.
 struct PrefixI {
-  FreeNames freeNames;
+  Box<FreeNames> freeNames;
   LExp channel;
   std::vector<LCommField> commFields;
   LExp proc;
@@ -648,18 +649,18 @@ struct PrefixI {
 };
 struct LetI {
   std::vector<LDecl> decls;
-  FreeNames freeNames;
+  Box<FreeNames> freeNames;
   LExp body;
   TK_ALT(LetI, decls, freeNames, body)
 };
 struct LambdaI {
-  FreeNames freeNames;
+  Box<FreeNames> freeNames;
   std::vector<LPattern> params;
   LExp body;
   TK_ALT(LambdaI, freeNames, params, body)
 };
 struct ExprWithFreeNames {
-  FreeNames freeNames;
+  Box<FreeNames> freeNames;
   LExp exp;
   TK_ALT(ExprWithFreeNames, freeNames, exp)
 };
