@@ -46,8 +46,14 @@ int writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding) {
-  const std::string bytes =
-      encoding == OutputEncoding::Utf8 ? std::string(utf8Text) : encodeLocaleText(utf8Text, path);
+  // Converted only where the locale's encoding is not UTF-8: an output can be
+  // far larger than its input, and a copy of it is not free.
+  std::string converted;
+  std::string_view bytes = utf8Text;
+  if (encoding == OutputEncoding::Locale && !localeIsUtf8()) {
+    converted = encodeLocaleText(utf8Text, path);
+    bytes = converted;
+  }
 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw IoError(ioErrorText(path, "openFile", errno));

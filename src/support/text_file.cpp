@@ -56,10 +56,14 @@ std::string report(std::string_view path, std::string_view operation, std::strin
   return s;
 }
 
+}  // namespace
+
 bool localeIsUtf8() {
   const char* cs = nl_langinfo(CODESET);
   return cs != nullptr && (strcasecmp(cs, "UTF-8") == 0 || strcasecmp(cs, "UTF8") == 0);
 }
+
+namespace {
 
 class Iconv {
  public:

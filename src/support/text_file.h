@@ -27,5 +27,7 @@ std::string readTextFile(const std::string& path);
 // file in an IoError report.
 std::string decodeLocaleText(std::string_view bytes, std::string_view path);
 std::string encodeLocaleText(std::string_view utf8, std::string_view path);
+// True when the locale's encoding is UTF-8, so that both are the identity.
+bool localeIsUtf8();
 
 }  // namespace tarnik::support
