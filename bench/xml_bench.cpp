@@ -21,6 +21,7 @@ using ParsedModule = syntax::Module<syntax::FromParser>;
 
 struct Subject {
   std::string name;
+  std::size_t sourceBytes = 0;  // of the file itself, without its includes
   lexer::TokenList tokens;
   std::optional<ParsedModule> module;
 };
@@ -53,7 +54,7 @@ const Subject& subject() {
         auto lexed = lexer::lexInclude(path.string(), support::readTextFile(path.string()));
         auto* tokens = std::get_if<lexer::TokenList>(&lexed);
         if (tokens == nullptr) continue;
-        Subject found{path.filename().string(), std::move(*tokens), std::nullopt};
+        Subject found{path.filename().string(), static_cast<std::size_t>(size), std::move(*tokens), std::nullopt};
         found.module = parseTokens(found.name, found.tokens);
         if (found.module) return found;
       } catch (const std::exception&) {
@@ -69,6 +70,7 @@ void BM_Parse(benchmark::State& state) {
   const Subject& s = subject();
   if (!s.module) return state.SkipWithError("no corpus file parses");
   for (auto _ : state) benchmark::DoNotOptimize(parseTokens(s.name, s.tokens));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.sourceBytes));
   state.SetLabel(s.name);
   state.counters["tokens"] = static_cast<double>(s.tokens.tokens.size());
 }
@@ -82,6 +84,8 @@ void BM_XmlDocument(benchmark::State& state) {
     bytes = doc.size();
     benchmark::DoNotOptimize(doc);
   }
+  // Bytes of source per second, the figure the front end's speed is quoted in.
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.sourceBytes));
   state.SetLabel(s.name);
   state.counters["documentBytes"] = static_cast<double>(bytes);
 }

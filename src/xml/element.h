@@ -5,6 +5,8 @@
 // XML names), so the tree and the writer are this small pair of our own.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +34,47 @@ inline constexpr std::string_view kXmlHeader = "<?xml version='1.0' ?>";
 // characters unchanged, every other code point as "&#N;".
 void appendEscapedAttribute(std::string& out, std::string_view value);
 
+// Appending to a string through a cursor. The string is grown ahead in large
+// steps and holds unwritten bytes past the cursor until the buffer is
+// destroyed, which cuts it back to the text written.
+class StringBuffer {
+ public:
+  explicit StringBuffer(std::string& out)
+      : out_(out), cur_(out.data() + out.size()), end_(cur_) {}
+  ~StringBuffer() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
+  StringBuffer(const StringBuffer&) = delete;
+  StringBuffer& operator=(const StringBuffer&) = delete;
+
+  // At least `n` writable bytes at the cursor; what is written there counts
+  // once the cursor is moved past it with advance().
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - cur_) < n) grow(n);
+    return cur_;
+  }
+  void advance(char* to) { cur_ = to; }
+
+  void put(char c) {
+    char* p = room(1);
+    *p = c;
+    cur_ = p + 1;
+  }
+  void put(std::string_view s) {
+    char* p = room(s.size());
+    cur_ = std::copy(s.begin(), s.end(), p);
+  }
+
+ private:
+  void grow(std::size_t n);
+
+  std::string& out_;
+  char* cur_;  // the end of the text written
+  char* end_;  // the end of the room made
+};
+
 // Writes elements tag by tag in the compact form: no blanks or line breaks
 // between elements, " />" closing an element without children. Names are
 // written unchanged; each name must stay alive until its element is closed.
+// The text is complete in `out` once the writer is destroyed.
 class XmlWriter {
  public:
   explicit XmlWriter(std::string& out) : out_(out) {}
@@ -42,11 +82,13 @@ class XmlWriter {
   // Starts an element; its attributes follow, then its children.
   void open(std::string_view name);
   void attribute(std::string_view name, std::string_view value);
+  // An attribute whose value is an integer, written in decimal.
+  void numberAttribute(std::string_view name, std::int64_t value);
   // Ends the element opened last.
   void close();
 
  private:
-  std::string& out_;
+  StringBuffer out_;
   std::vector<std::string_view> open_;  // names of the open elements, innermost last
   bool inStartTag_ = false;             // the last element opened has no child yet
 };

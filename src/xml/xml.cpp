@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -24,40 +25,45 @@ using namespace syntax;
 // sink builds the element tree, the other writes the document text
 // directly, so both give the same elements by construction.
 
+// One attribute: its text, written escaped, or an integer, which needs no
+// escapes and is formatted only where it is written.
 struct Attr {
   std::string_view name;
-  std::string_view value;
+  std::string_view text;
+  std::int64_t number;
+  bool isNumber;
 };
 using Attrs = std::span<const Attr>;
 
-// A few attributes whose numbers are formatted in place. The views point
-// into the object itself, so it stays where it was made.
+Attr textAttr(std::string_view name, std::string_view text) { return Attr{name, text, 0, false}; }
+Attr numberAttr(std::string_view name, std::int64_t number) { return Attr{name, {}, number, true}; }
+
+// The few attributes of one element, gathered before its name is known.
 class AttrList {
  public:
-  AttrList() = default;
+  AttrList() {}  // the slots are filled one by one as attributes are added
   AttrList(const AttrList&) = delete;
   AttrList& operator=(const AttrList&) = delete;
 
-  void add(std::string_view name, std::string_view value) {
-    // At most a label's seven attributes and a payload's own eight occur.
-    if (size_ == kCapacity) support::fatalError("internal error: too many XML attributes");
-    attrs_[size_++] = Attr{name, value};
-  }
+  void add(std::string_view name, std::string_view value) { next() = textAttr(name, value); }
   void add(Attrs more) {
-    for (const Attr& a : more) add(a.name, a.value);
+    for (const Attr& a : more) next() = a;
   }
-  void addNumber(std::string_view name, std::int64_t n) {
-    if (size_ == kCapacity) support::fatalError("internal error: too many XML attributes");
-    char* buf = numbers_[size_].data();
-    const auto end = std::to_chars(buf, buf + numbers_[size_].size(), n).ptr;
-    add(name, std::string_view(buf, end - buf));
-  }
-  Attrs view() const { return Attrs(attrs_.data(), size_); }
+  void addNumber(std::string_view name, std::int64_t n) { next() = numberAttr(name, n); }
+  Attrs view() const { return Attrs(attrs_, size_); }
 
  private:
+  Attr& next() {
+    // At most a label's seven attributes and a payload's own eight occur.
+    if (size_ == kCapacity) support::fatalError("internal error: too many XML attributes");
+    return *std::construct_at(&attrs_[size_++]);
+  }
+
   static constexpr std::size_t kCapacity = 16;
-  std::array<Attr, kCapacity> attrs_;
-  std::array<std::array<char, 24>, kCapacity> numbers_;
+  static_assert(std::is_trivially_destructible_v<Attr>, "the slots are never destroyed");
+  union {
+    Attr attrs_[kCapacity];
+  };
   std::size_t size_ = 0;
 };
 
@@ -103,8 +109,11 @@ std::string characterName(char32_t c) {
   if (c == '"') return "'\"'";
   std::string utf8;
   support::appendUtf8(utf8, c);
-  const std::string quoted = support::stringLiteral(utf8);
-  return "'" + quoted.substr(1, quoted.size() - 2) + "'";
+  // The literal's double quotes give way to single ones.
+  std::string name = support::stringLiteral(utf8);
+  name.front() = '\'';
+  name.back() = '\'';
+  return name;
 }
 
 // Builds the element tree.
@@ -114,7 +123,7 @@ class TreeSink {
     Element e{std::string(name), {}, {}};
     e.attributes.reserve(prefix.size() + own.size());
     for (Attrs part : {prefix, own}) {
-      for (const Attr& a : part) e.attributes.push_back(Attribute{std::string(a.name), std::string(a.value)});
+      for (const Attr& a : part) e.attributes.push_back(Attribute{std::string(a.name), text(a)});
     }
     open_.push_back(std::move(e));
   }
@@ -130,6 +139,13 @@ class TreeSink {
   Element take() { return std::move(root_); }
 
  private:
+  static std::string text(const Attr& a) {
+    if (!a.isNumber) return std::string(a.text);
+    std::array<char, 24> digits;
+    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), a.number).ptr;
+    return std::string(digits.data(), end);
+  }
+
   std::vector<Element> open_;  // the elements being built, innermost last
   Element root_;
 };
@@ -141,7 +157,13 @@ class TextSink {
   void open(std::string_view name, Attrs prefix, Attrs own = {}) {
     w_.open(name);
     for (Attrs part : {prefix, own}) {
-      for (const Attr& a : part) w_.attribute(a.name, a.value);
+      for (const Attr& a : part) {
+        if (a.isNumber) {
+          w_.numberAttribute(a.name, a.number);
+        } else {
+          w_.attribute(a.name, a.text);
+        }
+      }
     }
   }
   void close() { w_.close(); }
@@ -186,13 +208,14 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
       leaf(sink, std::decay_t<decltype(c)>::kName, prefix, attrs.view());
     });
   } else if constexpr (std::is_same_v<T, mpz_class>) {
+    // Nearly every literal fits a machine word, written without GMP's text.
+    if (v.fits_slong_p()) return emit(std::int64_t{v.get_si()}, sink, prefix);
     const std::string digits = v.get_str();
-    const Attr val{"val", digits};
+    const Attr val = textAttr("val", digits);
     leaf(sink, "Integer", prefix, Attrs(&val, 1));
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    AttrList attrs;
-    attrs.addNumber("val", v);
-    leaf(sink, "Integer", prefix, attrs.view());
+    const Attr val = numberAttr("val", v);
+    leaf(sink, "Integer", prefix, Attrs(&val, 1));
   } else if constexpr (std::is_same_v<T, std::string>) {
     // A text is a sequence of characters.
     sink.open("list", prefix);
@@ -211,7 +234,7 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
   } else if constexpr (std::is_same_v<T, Ident>) {
     visitAlt(v, [&](const auto& i) {
       if constexpr (std::is_same_v<std::decay_t<decltype(i)>, PlainIdent>) {
-        const Attr name{"unIdent", i.unIdent};
+        const Attr name = textAttr("unIdent", i.unIdent);
         leaf(sink, "Ident", prefix, Attrs(&name, 1));
       } else {
         sink.open("UIdent", prefix);
@@ -265,7 +288,7 @@ void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
   // The pragma texts stand directly in their element, without a list.
   sink.open("modulePragmas", {});
   for (const std::string& p : modulePragmas) {
-    const Attr val{"val", p};
+    const Attr val = textAttr("val", p);
     leaf(sink, "Pragma", {}, Attrs(&val, 1));
   }
   sink.close();
@@ -313,8 +336,10 @@ std::string moduleToXMLDocument(const std::vector<LDecl>& moduleDecls,
   std::string out;
   out.reserve(kXmlHeader.size() + documentSizeHint(moduleDecls));
   out += kXmlHeader;
-  TextSink sink(out);
-  emitModule(sink, moduleDecls, moduleComments, modulePragmas);
+  {
+    TextSink sink(out);  // `out` holds the whole document once the sink is gone
+    emitModule(sink, moduleDecls, moduleComments, modulePragmas);
+  }
   return out;
 }
 

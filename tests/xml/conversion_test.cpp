@@ -80,6 +80,29 @@ TEST(ModuleToXML, WritesDeclarationsPragmasAndComments) {
             "</list></moduleComments></Module>");
 }
 
+// Integers that fit a machine word and those just beyond it, written
+// directly and through the element tree.
+TEST(ModuleToXML, WritesIntegersAtTheWordLimitsExactly) {
+  const char* const values[] = {
+      "0",
+      "9223372036854775807",
+      "9223372036854775808",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "-18446744073709551616",
+  };
+  for (const char* v : values) {
+    Module<FromParser> m{};
+    m.moduleDecls.push_back(node(1, Decl{Print{node(0, Exp{IntExp{mpz_class(v)}})}}));
+    const std::string expected = "<?xml version='1.0' ?><Module><moduleDecls><list><Print nodeId=\"1\">"
+                                 "<IntExp nodeId=\"0\"><Integer val=\"" + std::string(v) +
+                                 "\" /></IntExp></Print></list></moduleDecls><modulePragmas />"
+                                 "<moduleComments><list /></moduleComments></Module>";
+    EXPECT_EQ(moduleToXMLDocument(m), expected) << v;
+    EXPECT_EQ(renderXmlDocument(moduleToXML(m)), expected) << v << ", from the element tree";
+  }
+}
+
 struct Case {
   const char* what;
   LExp exp;

@@ -40,6 +40,32 @@ TEST(AttributeEscape, WritesEachCharacterClassAsSpecified) {
   }
 }
 
+// Values far longer than the room the writer makes at a time, appended
+// after text already there: every piece lands once and in order.
+TEST(AttributeEscape, AppendsLongValuesWhole) {
+  const EscapeCase cases[] = {
+      {"plain ASCII", "abc", "abc"},
+      {"markup and controls", "a<\x01&", "a&lt;&#1;&amp;"},
+      {"beyond ASCII among markup", "\xCE\xBB<b\x7f\xC2\x85", "\xCE\xBB&lt;b&#127;&#133;"},
+  };
+  for (const auto& c : cases) {
+    for (int repeat : {1, 100, 20000}) {
+      std::string value;
+      std::string expected = "prefix ";
+      for (int i = 0; i < repeat; ++i) {
+        value += c.value;
+        expected += c.expected;
+      }
+      std::string out = "prefix ";
+      appendEscapedAttribute(out, value);
+      EXPECT_TRUE(out == expected) << c.what << " x" << repeat;
+      EXPECT_EQ(renderElement(Element{"e", {{"v", value}}, {Element{"f", {}, {}}}}),
+                "<e v=\"" + expected.substr(7) + "\"><f /></e>")
+          << c.what << " x" << repeat << ", in an element";
+    }
+  }
+}
+
 TEST(ElementWriter, WritesTheCompactForm) {
   const Element pragma{"Pragma", {{"val", "x<y"}}, {}};
   const Element tree{"Module",
@@ -53,6 +79,17 @@ TEST(ElementWriter, WritesTheCompactForm) {
             "<?xml version='1.0' ?><Module><moduleDecls><list /></moduleDecls>"
             "<modulePragmas><Pragma val=\"x&lt;y\" /></modulePragmas>"
             "<(,) b=\"2\" a=\"1\"><'\\'' /></(,)></Module>");
+}
+
+// Names of every length from none to well past the longest in the export
+// come out unchanged as element and attribute names.
+TEST(ElementWriter, WritesNamesOfAnyLengthUnchanged) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (std::size_t n = 0; n <= 48; ++n) {
+    const std::string name = letters.substr(0, n);
+    const Element e{name, {{name, "v"}}, {Element{name, {}, {}}}};
+    EXPECT_EQ(renderElement(e), "<" + name + " " + name + "=\"v\"><" + name + " /></" + name + ">") << n;
+  }
 }
 
 TEST(ElementWriter, HandlesVeryDeepTrees) {
