@@ -42,11 +42,26 @@ SrcLoc mkTokPos(const Token& t) { return SrcLoc{TokPos{t}}; }
 SrcLoc mkTokSpan(const Token& first, const Token& last) { return SrcLoc{TokSpan{first, last}}; }
 
 AlexPosn computeEndPos(const Token& t) {
+  // What moving over every character gives: one position per character (a
+  // UTF-8 continuation byte is none), and after the last line feed the
+  // column counts on from 1.
   AlexPosn p = t.tokenStart;
+  std::int32_t chars = 0;
+  std::int32_t afterLineFeed = 0;
+  bool lineFeed = false;
   for (unsigned char c : t.tokenString) {
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte: same character
-    p = lexer::alexMove(p, c == '\n' ? U'\n' : U' ');
+    if ((c & 0xC0) == 0x80) continue;
+    ++chars;
+    if (c == '\n') {
+      ++p.alexLine;
+      lineFeed = true;
+      afterLineFeed = 0;
+    } else {
+      ++afterLineFeed;
+    }
   }
+  p.alexPos += chars;
+  p.alexCol = lineFeed ? 1 + afterLineFeed : p.alexCol + afterLineFeed;
   return p;
 }
 

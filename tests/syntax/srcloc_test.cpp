@@ -52,6 +52,8 @@ TEST(SrcLoc, ComputeEndPosWalksTheText) {
       {kBlock, {34, 4, 7}},  // 14 characters; 6 after the last newline
       {kNot, {8, 1, 6}},     // counts characters, not bytes
       {tok(1, 4, 2, 3, ""), {4, 2, 3}},
+      {tok(1, 0, 1, 1, "ab\n"), {3, 2, 1}},             // a final line feed: column 1
+      {tok(1, 0, 1, 5, "\n\xCE\xBBx"), {3, 2, 3}},     // characters after it, not bytes
       {lexer::tokenSentinel, {0, 0, 0}},
   };
   for (const Row& r : rows) EXPECT_EQ(computeEndPos(r.token), r.end) << r.token.tokenString;
