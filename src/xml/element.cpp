@@ -160,6 +160,13 @@ void XmlWriter::numberAttribute(std::string_view name, std::int64_t value) {
   out_.advance(p);
 }
 
+void XmlWriter::children(std::string_view text) {
+  if (text.empty()) return;
+  if (inStartTag_) out_.put('>');
+  inStartTag_ = false;
+  out_.put(text);
+}
+
 void XmlWriter::close() {
   const std::string_view name = open_.back();
   open_.pop_back();

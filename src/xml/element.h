@@ -86,6 +86,9 @@ class XmlWriter {
   void numberAttribute(std::string_view name, std::int64_t value);
   // Ends the element opened last.
   void close();
+  // Appends `text`, which must be complete elements written by another
+  // writer, as children of the element opened last.
+  void children(std::string_view text);
 
  private:
   StringBuffer out_;

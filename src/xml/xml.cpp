@@ -4,12 +4,16 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
+#include "support/big_stack.h"
 #include "support/fatal.h"
 #include "support/string_literal.h"
 #include "support/unicode.h"
@@ -167,6 +171,7 @@ class TextSink {
     }
   }
   void close() { w_.close(); }
+  void children(std::string_view text) { w_.children(text); }
 
  private:
   XmlWriter w_;
@@ -277,13 +282,58 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
   }
 }
 
+std::size_t documentSizeHint(std::span<const LDecl> decls);
+
+// The declarations' elements, as emit writes them inside their list. A long
+// list is written in runs on several threads (with large stacks, as trees
+// may be deep): no element's text depends on what stands before it.
+template <class Sink>
+void emitDeclarations(Sink& sink, const std::vector<LDecl>& decls) {
+  constexpr std::size_t kLeastRun = 2048;
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t runs = std::min(threads, decls.size() / kLeastRun);
+  if constexpr (!std::is_same_v<Sink, TextSink>) {
+    emit(decls, sink);
+  } else {
+    if (runs < 2) return emit(decls, sink);
+    std::vector<std::string> texts(runs);
+    std::vector<std::exception_ptr> errors(runs);
+    std::vector<std::thread> workers;
+    workers.reserve(runs);
+    for (std::size_t k = 0; k < runs; ++k) {
+      workers.emplace_back([&, k] {
+        try {
+          support::runOnLargeStack([&] {
+            const std::span<const LDecl> run(decls.data() + k * decls.size() / runs,
+                                             decls.data() + (k + 1) * decls.size() / runs);
+            texts[k].reserve(documentSizeHint(run));
+            TextSink part(texts[k]);
+            for (const LDecl& d : run) emit(d, part);
+          });
+        } catch (...) {
+          errors[k] = std::current_exception();
+        }
+      });
+    }
+    for (std::thread& w : workers) w.join();
+    for (const std::exception_ptr& e : errors)
+      if (e) std::rethrow_exception(e);
+    sink.open("list", {});
+    for (std::string& t : texts) {
+      sink.children(t);
+      std::string().swap(t);
+    }
+    sink.close();
+  }
+}
+
 template <class Sink>
 void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
                 const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
                 const std::vector<std::string>& modulePragmas) {
   sink.open("Module", {});
   sink.open("moduleDecls", {});
-  emit(moduleDecls, sink);
+  emitDeclarations(sink, moduleDecls);
   sink.close();
   // The pragma texts stand directly in their element, without a list.
   sink.open("modulePragmas", {});
@@ -302,7 +352,7 @@ void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
 // times as long as the source it describes. Reserving it at once saves the
 // copies of a growing string; a guess that is off (declarations from
 // included files, no locations) only costs those copies again.
-std::size_t documentSizeHint(const std::vector<LDecl>& decls) {
+std::size_t documentSizeHint(std::span<const LDecl> decls) {
   if (decls.empty()) return 0;
   const auto* first = std::get_if<TokSpan>(&decls.front().srcLoc().alt);
   const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc().alt);

@@ -257,3 +257,26 @@ TEST(ModuleToXML, WritesVeryDeepTreesOnTheLargeStack) {
 
 }  // namespace
 }  // namespace tarnik::xml
+
+namespace tarnik::xml {
+namespace {
+
+// A long list of declarations is written in runs on several threads; the
+// document is the same as the element tree's, deep declarations included.
+TEST(ModuleToXML, WritesLongModulesAsOne) {
+  support::runOnLargeStack([] {
+    Module<FromParser> m{};
+    std::int64_t id = 0;
+    for (int i = 0; i < 10000; ++i) {
+      LExp e = stop(id++);
+      for (int depth = i % 997 == 0 ? 3000 : i % 5; depth > 0; --depth) e = node(id++, Exp{NotExp{std::move(e)}});
+      m.moduleDecls.push_back(node(id++, Decl{Print{std::move(e)}}));
+    }
+    const std::string doc = moduleToXMLDocument(m);
+    EXPECT_TRUE(doc == renderXmlDocument(moduleToXML(m)));
+    EXPECT_NE(doc.find("<Print nodeId=\"" + std::to_string(id - 1) + "\">"), std::string::npos);
+  });
+}
+
+}  // namespace
+}  // namespace tarnik::xml
