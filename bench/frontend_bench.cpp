@@ -24,9 +24,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -225,9 +227,17 @@ void writeInputs(const fs::path& dir) {
   if (!inputs().largest.empty()) writeFile(dir / "largest-without-strings.csp", inputs().largest);
 }
 
-// Stage benchmarks. Each stage's input is made once, outside the timing.
+// Stage benchmarks. Each stage's input is made once, outside the timing, and
+// a parsed tree is released outside it too (the program leaves its tree to
+// the system at exit). Timed by the clock: parsing and XML writing use
+// several threads.
 void BM_Lex(benchmark::State& state, const std::string* text) {
-  for (auto _ : state) benchmark::DoNotOptimize(lexer::lexPlain(*text));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy = *text;  // lexPlain takes its text
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(lexer::lexPlain(std::move(copy)));
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
@@ -237,17 +247,30 @@ void BM_Filter(benchmark::State& state, const std::string* text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
+// Runs make() under the timing and releases its result outside it.
+template <class F>
+void timedWithoutRelease(benchmark::State& state, F make) {
+  for (auto _ : state) {
+    auto result = std::make_unique<decltype(make())>(make());
+    benchmark::DoNotOptimize(*result);
+    state.PauseTiming();
+    result.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_Parse(benchmark::State& state, const std::string* text) {
   const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
-  for (auto _ : state) benchmark::DoNotOptimize(parser::parse("bench", list.tokens));
+  timedWithoutRelease(state, [&] { return parser::parse("bench", list.tokens); });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
 void BM_LexAndParse(benchmark::State& state, const std::string* text) {
-  for (auto _ : state) {
-    const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
-    benchmark::DoNotOptimize(parser::parse("bench", list.tokens));
-  }
+  timedWithoutRelease(state, [&] {
+    lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+    parser::ParseResult r = parser::parse("bench", list.tokens);
+    return std::pair{std::move(list), std::move(r)};
+  });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
@@ -261,7 +284,7 @@ void BM_Xml(benchmark::State& state, const std::string* text) {
 void registerStages() {
   const Inputs& in = inputs();
   auto reg = [](const char* name, auto fn, const std::string* text) {
-    benchmark::RegisterBenchmark(name, fn, text)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    benchmark::RegisterBenchmark(name, fn, text)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
   };
   if (!in.largest.empty()) {
     reg("Lex/largest", BM_Lex, &in.largest);

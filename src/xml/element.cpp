@@ -114,9 +114,12 @@ void putEscapedAttribute(StringBuffer& out, std::string_view value) {
 }  // namespace
 
 void StringBuffer::grow(std::size_t n) {
-  // The first step takes up any capacity reserved ahead; later ones double.
+  // Capacity reserved ahead is taken up a step at a time (making room fills
+  // it, and a generous reservation should cost no more than what is
+  // written); beyond it the room doubles.
+  constexpr std::size_t kStep = std::size_t{1} << 20;
   const auto used = static_cast<std::size_t>(cur_ - out_.data());
-  std::size_t size = out_.capacity() > out_.size() ? out_.capacity() : 2 * out_.size();
+  std::size_t size = used + n <= out_.capacity() ? std::min(out_.capacity(), used + n + kStep) : 2 * out_.size();
   size = std::max({size, used + n, std::size_t{256}});
   out_.resize(size);
   cur_ = out_.data() + used;

@@ -284,56 +284,62 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
 
 std::size_t documentSizeHint(std::span<const LDecl> decls);
 
-// The declarations' elements, as emit writes them inside their list. A long
-// list is written in runs on several threads (with large stacks, as trees
-// may be deep): no element's text depends on what stands before it.
-template <class Sink>
-void emitDeclarations(Sink& sink, const std::vector<LDecl>& decls) {
+// The declarations' elements, as emit writes them inside their list, in
+// runs written on several threads (with large stacks, as trees may be
+// deep): no element's text depends on what stands before it. None for a
+// short list.
+std::vector<std::string> declarationRuns(const std::vector<LDecl>& decls) {
   constexpr std::size_t kLeastRun = 2048;
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t runs = std::min(threads, decls.size() / kLeastRun);
-  if constexpr (!std::is_same_v<Sink, TextSink>) {
-    emit(decls, sink);
-  } else {
-    if (runs < 2) return emit(decls, sink);
-    std::vector<std::string> texts(runs);
-    std::vector<std::exception_ptr> errors(runs);
-    std::vector<std::thread> workers;
-    workers.reserve(runs);
-    for (std::size_t k = 0; k < runs; ++k) {
-      workers.emplace_back([&, k] {
-        try {
-          support::runOnLargeStack([&] {
-            const std::span<const LDecl> run(decls.data() + k * decls.size() / runs,
-                                             decls.data() + (k + 1) * decls.size() / runs);
-            texts[k].reserve(documentSizeHint(run));
-            TextSink part(texts[k]);
-            for (const LDecl& d : run) emit(d, part);
-          });
-        } catch (...) {
-          errors[k] = std::current_exception();
-        }
-      });
-    }
-    for (std::thread& w : workers) w.join();
-    for (const std::exception_ptr& e : errors)
-      if (e) std::rethrow_exception(e);
-    sink.open("list", {});
-    for (std::string& t : texts) {
-      sink.children(t);
-      std::string().swap(t);
-    }
-    sink.close();
+  if (runs < 2) return {};
+  std::vector<std::string> texts(runs);
+  std::vector<std::exception_ptr> errors(runs);
+  std::vector<std::thread> workers;
+  workers.reserve(runs);
+  for (std::size_t k = 0; k < runs; ++k) {
+    workers.emplace_back([&, k] {
+      try {
+        support::runOnLargeStack([&] {
+          const std::span<const LDecl> run(decls.data() + k * decls.size() / runs,
+                                           decls.data() + (k + 1) * decls.size() / runs);
+          texts[k].reserve(documentSizeHint(run));
+          TextSink part(texts[k]);
+          for (const LDecl& d : run) emit(d, part);
+        });
+      } catch (...) {
+        errors[k] = std::current_exception();
+      }
+    });
   }
+  for (std::thread& w : workers) w.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  return texts;
 }
 
+// `runs`, when given and not empty, are the declarations' elements already
+// written (declarationRuns); they are moved into the document.
 template <class Sink>
 void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
                 const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
-                const std::vector<std::string>& modulePragmas) {
+                const std::vector<std::string>& modulePragmas, std::vector<std::string>* runs = nullptr) {
   sink.open("Module", {});
   sink.open("moduleDecls", {});
-  emitDeclarations(sink, moduleDecls);
+  if constexpr (std::is_same_v<Sink, TextSink>) {
+    if (runs != nullptr && !runs->empty()) {
+      sink.open("list", {});
+      for (std::string& t : *runs) {
+        sink.children(t);
+        std::string().swap(t);
+      }
+      sink.close();
+    } else {
+      emit(moduleDecls, sink);
+    }
+  } else {
+    emit(moduleDecls, sink);
+  }
   sink.close();
   // The pragma texts stand directly in their element, without a list.
   sink.open("modulePragmas", {});
@@ -383,12 +389,25 @@ Element moduleToXML(const std::vector<LDecl>& moduleDecls,
 std::string moduleToXMLDocument(const std::vector<LDecl>& moduleDecls,
                                 const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
                                 const std::vector<std::string>& modulePragmas) {
+  // A long list of declarations is written first, in runs; the document is
+  // then made once, at its size (the comments' part estimated).
+  std::vector<std::string> runs = declarationRuns(moduleDecls);
+  std::size_t size = kXmlHeader.size();
+  if (runs.empty()) {
+    size += documentSizeHint(moduleDecls);
+  } else {
+    size += 256;
+    for (const std::string& t : runs) size += t.size();
+    // A text is written one element per character.
+    for (const auto& c : moduleComments) size += 160 + 48 * std::visit([](const auto& k) { return k.text.size(); }, c.first.alt);
+    for (const std::string& p : modulePragmas) size += 32 + 6 * p.size();  // an attribute
+  }
   std::string out;
-  out.reserve(kXmlHeader.size() + documentSizeHint(moduleDecls));
+  out.reserve(size);
   out += kXmlHeader;
   {
     TextSink sink(out);  // `out` holds the whole document once the sink is gone
-    emitModule(sink, moduleDecls, moduleComments, modulePragmas);
+    emitModule(sink, moduleDecls, moduleComments, modulePragmas, &runs);
   }
   return out;
 }
