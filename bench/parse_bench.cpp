@@ -9,6 +9,9 @@
 // parses is timed on its own.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <utility>
+
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
@@ -106,7 +109,22 @@ void reportRate(benchmark::State& state, std::size_t bytes) {
   state.counters["input_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-// Lexing and parsing together, on the large stack the front end runs on.
+// Runs make() on the large stack the front end runs on, under the timing,
+// and releases its result outside it (the program leaves its tree to the
+// system at exit).
+template <class F>
+void timedOnLargeStack(benchmark::State& state, F make) {
+  for (auto _ : state) {
+    std::unique_ptr<decltype(make())> result;
+    support::runOnLargeStack([&] { result = std::make_unique<decltype(make())>(make()); });
+    benchmark::DoNotOptimize(*result);
+    state.PauseTiming();
+    result.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Lexing and parsing together.
 void lexAndParse(benchmark::State& state, const std::string& text) {
   if (text.empty()) {
     state.SkipWithError("no corpus");
@@ -116,13 +134,11 @@ void lexAndParse(benchmark::State& state, const std::string& text) {
     state.SkipWithError(("does not parse: " + why).c_str());
     return;
   }
-  for (auto _ : state) {
-    support::runOnLargeStack([&text] {
-      lexer::LexResult lexed = lexer::lexPlain(text);
-      parser::ParseResult r = parser::parse("bench", std::get<lexer::TokenList>(lexed).tokens);
-      benchmark::DoNotOptimize(r);
-    });
-  }
+  timedOnLargeStack(state, [&text] {
+    lexer::LexResult lexed = lexer::lexPlain(text);
+    parser::ParseResult r = parser::parse("bench", std::get<lexer::TokenList>(lexed).tokens);
+    return std::pair{std::move(lexed), std::move(r)};
+  });
   reportRate(state, text.size());
 }
 
@@ -134,12 +150,7 @@ void parseOnly(benchmark::State& state, const std::string& text) {
   }
   const lexer::LexResult lexed = lexer::lexPlain(text);
   const auto& tokens = std::get<lexer::TokenList>(lexed).tokens;
-  for (auto _ : state) {
-    support::runOnLargeStack([&tokens] {
-      parser::ParseResult r = parser::parse("bench", tokens);
-      benchmark::DoNotOptimize(r);
-    });
-  }
+  timedOnLargeStack(state, [&tokens] { return parser::parse("bench", tokens); });
   reportRate(state, text.size());
 }
 

@@ -1,6 +1,7 @@
 #include "parser/pieces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <latch>
 #include <thread>
@@ -20,8 +21,8 @@ using lexer::PrimToken;
 using lexer::Token;
 using syntax::LDecl;
 
-// Below this many tokens a piece is not worth a thread.
-constexpr std::size_t kLeastPieceTokens = std::size_t{1} << 15;
+// Below this many tokens a piece is not worth its setting up.
+constexpr std::size_t kLeastPieceTokens = std::size_t{1} << 13;
 // Piece k draws provisional ids from k * kIdSpan, far above any real id.
 constexpr std::int64_t kIdSpan = std::int64_t{1} << 40;
 
@@ -101,21 +102,28 @@ bool allRead(const std::vector<Piece>& ps) {
   return std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; });
 }
 
-// Reads every piece on a thread of its own, with a large stack. Once all are
-// read, and if all succeeded, each moves its ids into place on its own
-// thread: after the ids that the pieces before it drew (its trees are its
-// own until they are joined). False when any piece could not be read, for
+std::size_t machineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Reads the pieces on up to one thread per processor, each with a large
+// stack, every thread taking the next piece not yet taken (pieces differ in
+// cost, so there are more pieces than threads). Once all are read, and if
+// all succeeded, the threads move the pieces' ids into place the same way:
+// after the ids that the pieces before drew (a piece's trees are its own
+// until they are joined). False when any piece could not be read, for
 // whatever reason; no thread is left waiting then.
 bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
   const std::size_t n = ps.size();
-  std::latch read(static_cast<std::ptrdiff_t>(n));
-  std::vector<char> failed(n, 0);  // each written by its own piece's thread
-  auto body = [&](std::size_t k) {
+  const std::size_t workers = std::min(n, machineThreads());
+  std::atomic<std::size_t> nextRead{0};
+  std::atomic<std::size_t> nextPlaced{1};
+  std::latch read(static_cast<std::ptrdiff_t>(workers));
+  std::vector<char> failed(workers, 0);  // each written by its own thread
+  auto body = [&](std::size_t w) {
     bool arrived = false;
     try {
       support::runOnLargeStack([&] {
         try {
-          parsePiece(ps[k]);
+          for (std::size_t k; (k = nextRead++) < n;) parsePiece(ps[k]);
         } catch (...) {
           arrived = true;
           read.count_down();
@@ -123,25 +131,27 @@ bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
         }
         arrived = true;
         read.arrive_and_wait();
-        if (k == 0 || !allRead(ps)) return;
-        std::int64_t first = firstId;
-        for (std::size_t j = 0; j < k; ++j) first += ps[j].idsDrawn;
-        const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
-        syntax::shiftFreshNodeIds(ps[k].decls, base, first - base);
+        if (!allRead(ps)) return;
+        for (std::size_t k; (k = nextPlaced++) < n;) {
+          std::int64_t first = firstId;
+          for (std::size_t j = 0; j < k; ++j) first += ps[j].idsDrawn;
+          const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
+          syntax::shiftFreshNodeIds(ps[k].decls, base, first - base);
+        }
       });
     } catch (...) {
-      failed[k] = 1;
+      failed[w] = 1;
     }
     if (!arrived) read.count_down();
   };
   std::vector<std::thread> threads;
-  threads.reserve(n);
+  threads.reserve(workers);
   std::size_t started = 0;
   try {
-    for (; started < n; ++started) threads.emplace_back(body, started);
+    for (; started < workers; ++started) threads.emplace_back(body, started);
   } catch (...) {
-    for (std::size_t k = started; k < n; ++k) {
-      failed[k] = 1;
+    for (std::size_t w = started; w < workers; ++w) {
+      failed[w] = 1;
       read.count_down();
     }
   }
@@ -152,8 +162,7 @@ bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
 }  // namespace
 
 std::size_t pieceCountFor(std::size_t tokenCount) {
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(tokenCount / kLeastPieceTokens, 1, threads);
+  return std::clamp<std::size_t>(tokenCount / kLeastPieceTokens, 1, 4 * machineThreads());
 }
 
 std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,

@@ -22,13 +22,13 @@
 namespace tarnik::parser {
 
 // How many pieces a parse of `tokenCount` parser tokens is cut into (1:
-// parse whole), from the machine's threads and a least piece size.
+// parse whole): a few per processor, none below a least size.
 std::size_t pieceCountFor(std::size_t tokenCount);
 
-// The module parsed in up to `pieces` pieces, each on its own thread, with
-// error items off; nullopt when the input gives no such cut (too few
-// declarations), when a piece fails, or when a piece does not end at its
-// cut. Equal to the whole parse's module whenever it is a module.
+// The module parsed in up to `pieces` pieces, on up to one thread per
+// processor, with error items off; nullopt when the input gives no such cut
+// (too few declarations), when a piece fails, or when a piece does not end
+// at its cut. Equal to the whole parse's module whenever it is a module.
 std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,
                                                                       const std::vector<lexer::Token>& unfiltered,
                                                                       std::size_t pieces);
