@@ -1,5 +1,7 @@
 #include "syntax/walk.h"
 
+#include <utility>
+
 namespace tarnik::syntax::detail {
 
 namespace {
@@ -72,37 +74,6 @@ struct PreOrder {
   }
 };
 
-// Every node of a fresh tree is a non-const object (Box makes it so), so its
-// ids may be written through the const views the tree offers.
-struct IdShifter {
-  std::int64_t from;
-  std::int64_t delta;
-
-  template <class V>
-  void go(const V& v) {
-    if constexpr (std::is_same_v<V, NodeId>) {
-      if (v.unNodeId >= from) const_cast<NodeId&>(v).unNodeId += delta;
-    } else if constexpr (IsBox<V>::value) {
-      go(*v);
-    } else if constexpr (SumType<V>) {
-      auto one = [&](const auto& a) { go(a); };
-      visitActive(v.alt, one);
-    } else if constexpr (AltType<V>) {
-      auto one = [&](const auto& field) { go(field); };
-      eachOf(v.fields(), one);
-    } else if constexpr (IsVector<V>::value) {
-      for (const auto& e : v) go(e);
-    } else if constexpr (IsOptional<V>::value) {
-      if (v) go(*v);
-    } else if constexpr (IsPair<V>::value) {
-      go(v.first);
-      go(v.second);
-    } else if constexpr (IsMap<V>::value) {
-      for (const auto& entry : v) go(entry.second);
-    }
-  }
-};
-
 }  // namespace
 
 #define TK_DEFINE_WALK_ENGINE(V)                                                          \
@@ -115,8 +86,12 @@ TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
 
 namespace tarnik::syntax {
 
+// Every node of a fresh tree is a non-const object (Box makes it so), so its
+// ids may be written through the const views the walk hands out.
 void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t delta) {
-  detail::IdShifter{from, delta}.go(decls);
+  visitPreOrder<NodeId>(std::as_const(decls), [from, delta](const NodeId& n) {
+    if (n.unNodeId >= from) const_cast<NodeId&>(n).unNodeId += delta;
+  });
 }
 
 }  // namespace tarnik::syntax
