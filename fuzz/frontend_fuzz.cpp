@@ -61,16 +61,15 @@ void runFrontEnd(const lexer::TokenList& list) {
 
 // Inputs this small are parsed whole by the entry points; cut them anyway.
 void runInPieces(const lexer::TokenList& list) {
-  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(list.tokens);
   std::optional<syntax::Module<syntax::FromParser>> whole;
   {
-    const parser::TokenInput in = parser::TokenInput::fromFiltered(list.tokens, filtered);
+    const parser::TokenInput in = parser::TokenInput::filtered(list.tokens);
     auto r = parser::runParser([&](const parser::St& s) { return parser::parseModule(s, list.tokens); }, in,
                                parser::initialPState);
     if (r.ok) whole = std::move(*r.value);
   }
   for (std::size_t pieces : {2, 3}) {
-    const parser::TokenInput in = parser::TokenInput::fromFiltered(list.tokens, filtered);
+    const parser::TokenInput in = parser::TokenInput::filtered(list.tokens);
     auto m = parser::parseModuleInPieces(in, parser::initialPState, list.tokens, pieces);
     if (!m) continue;
     check(whole.has_value(), "pieces give a module only where the whole parse does");

@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "lexer/token_filter.h"
 #include "parser/optable.h"
 #include "support/fatal.h"
 
@@ -168,12 +169,6 @@ void checkIndexRange(std::size_t n) {
   if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     support::fatalError("parser: token list too long");
 }
-
-bool sameToken(const lexer::Token& a, const lexer::Token& b) {
-  return a.tokenId == b.tokenId && a.tokenStart == b.tokenStart && a.tokenLen == b.tokenLen &&
-         a.tokenClass == b.tokenClass && a.tokenString.data() == b.tokenString.data() &&
-         a.tokenString.size() == b.tokenString.size();
-}
 }  // namespace
 
 TokenInput::TokenInput(std::span<const lexer::Token> all, std::vector<std::uint32_t> keep)
@@ -191,17 +186,9 @@ TokenInput TokenInput::sameTokensAs(const TokenInput& other) {
   return in;
 }
 
-TokenInput TokenInput::fromFiltered(std::span<const lexer::Token> all, std::span<const lexer::Token> filtered) {
+TokenInput TokenInput::filtered(const std::vector<lexer::Token>& all) {
   checkIndexRange(all.size());
-  std::vector<std::uint32_t> keep;
-  keep.reserve(filtered.size());
-  std::size_t j = 0;
-  for (const lexer::Token& f : filtered) {
-    while (j < all.size() && !sameToken(all[j], f)) ++j;
-    if (j == all.size()) support::fatalError("parser: filtered tokens are not a subsequence of the token list");
-    keep.push_back(static_cast<std::uint32_t>(j++));
-  }
-  return TokenInput(all, std::move(keep));
+  return TokenInput(all, lexer::keptTokenIndices(all));
 }
 
 TokenInput TokenInput::unfiltered(std::span<const lexer::Token> all) {

@@ -228,9 +228,8 @@ class TokenInput {
  public:
   // `keep`: ascending indices into `all` of the tokens the parser reads.
   TokenInput(std::span<const lexer::Token> all, std::vector<std::uint32_t> keep);
-  // `filtered`: copies of a subsequence of `all`, in order (as the token
-  // filter returns them); each is found in `all` by identity.
-  static TokenInput fromFiltered(std::span<const lexer::Token> all, std::span<const lexer::Token> filtered);
+  // The tokens of `all` that the token filter keeps (lexer/token_filter.h).
+  static TokenInput filtered(const std::vector<lexer::Token>& all);
   // A parse over exactly `all` (nothing filtered).
   static TokenInput unfiltered(std::span<const lexer::Token> all);
   // A separate parse over the same tokens as `other`, which must outlive it.

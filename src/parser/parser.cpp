@@ -1,6 +1,5 @@
 #include "parser/parser.h"
 
-#include "lexer/token_filter.h"
 #include "parser/module.h"
 #include "parser/pieces.h"
 
@@ -16,7 +15,7 @@ namespace {
 // second run, identical but for the items, make the error to report. (The
 // items never decide what a parse consumes or returns.)
 ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& start) {
-  const TokenInput whole(tokens, lexer::keptTokenIndices(tokens));
+  const TokenInput whole = TokenInput::filtered(tokens);
   auto module = [&tokens](const St& s) { return parseModule(s, tokens); };
   {
     const ErrorItemsOff quiet;

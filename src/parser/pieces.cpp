@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
-#include <latch>
-#include <thread>
 #include <utility>
 
 #include "parser/module.h"
@@ -102,67 +99,42 @@ bool allRead(const std::vector<Piece>& ps) {
   return std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; });
 }
 
-std::size_t machineThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Runs work(piece) for every piece on up to one thread per processor, each
+// thread taking the next piece not yet taken (pieces differ in cost, so
+// there are more pieces than threads).
+template <class F>
+void forEachPiece(std::vector<Piece>& ps, std::size_t from, F work) {
+  std::atomic<std::size_t> next{from};
+  const std::size_t workers = std::min(ps.size() - from, support::processorCount());
+  support::runEachOnLargeStack(workers, [&](std::size_t) {
+    for (std::size_t k; (k = next++) < ps.size();) work(k);
+  });
+}
 
-// Reads the pieces on up to one thread per processor, each with a large
-// stack, every thread taking the next piece not yet taken (pieces differ in
-// cost, so there are more pieces than threads). Once all are read, and if
-// all succeeded, the threads move the pieces' ids into place the same way:
-// after the ids that the pieces before drew (a piece's trees are its own
-// until they are joined). False when any piece could not be read, for
-// whatever reason; no thread is left waiting then.
+// Reads every piece, then, if all succeeded, moves each piece's ids into
+// place: after the ids that the pieces before it drew (a piece's trees are
+// its own until they are joined). False when any piece could not be read,
+// for whatever reason.
 bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
-  const std::size_t n = ps.size();
-  const std::size_t workers = std::min(n, machineThreads());
-  std::atomic<std::size_t> nextRead{0};
-  std::atomic<std::size_t> nextPlaced{1};
-  std::latch read(static_cast<std::ptrdiff_t>(workers));
-  std::vector<char> failed(workers, 0);  // each written by its own thread
-  auto body = [&](std::size_t w) {
-    bool arrived = false;
-    try {
-      support::runOnLargeStack([&] {
-        try {
-          for (std::size_t k; (k = nextRead++) < n;) parsePiece(ps[k]);
-        } catch (...) {
-          arrived = true;
-          read.count_down();
-          throw;
-        }
-        arrived = true;
-        read.arrive_and_wait();
-        if (!allRead(ps)) return;
-        for (std::size_t k; (k = nextPlaced++) < n;) {
-          std::int64_t first = firstId;
-          for (std::size_t j = 0; j < k; ++j) first += ps[j].idsDrawn;
-          const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
-          syntax::shiftFreshNodeIds(ps[k].decls, base, first - base);
-        }
-      });
-    } catch (...) {
-      failed[w] = 1;
-    }
-    if (!arrived) read.count_down();
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  std::size_t started = 0;
   try {
-    for (; started < workers; ++started) threads.emplace_back(body, started);
+    forEachPiece(ps, 0, [&](std::size_t k) { parsePiece(ps[k]); });
+    if (!allRead(ps)) return false;
+    std::vector<std::int64_t> firstIds(ps.size(), firstId);
+    for (std::size_t k = 1; k < ps.size(); ++k) firstIds[k] = firstIds[k - 1] + ps[k - 1].idsDrawn;
+    forEachPiece(ps, 1, [&](std::size_t k) {
+      const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
+      syntax::shiftFreshNodeIds(ps[k].decls, base, firstIds[k] - base);
+    });
   } catch (...) {
-    for (std::size_t w = started; w < workers; ++w) {
-      failed[w] = 1;
-      read.count_down();
-    }
+    return false;
   }
-  for (std::thread& t : threads) t.join();
-  return std::none_of(failed.begin(), failed.end(), [](char f) { return f != 0; }) && allRead(ps);
+  return true;
 }
 
 }  // namespace
 
 std::size_t pieceCountFor(std::size_t tokenCount) {
-  return std::clamp<std::size_t>(tokenCount / kLeastPieceTokens, 1, 4 * machineThreads());
+  return std::clamp<std::size_t>(tokenCount / kLeastPieceTokens, 1, 4 * support::processorCount());
 }
 
 std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,

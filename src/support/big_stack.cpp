@@ -4,23 +4,28 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace tarnik::support {
 
 namespace {
 
 struct Job {
-  const std::function<void()>* body;
+  std::function<void()> body;
   std::exception_ptr error;
 };
 
 void* runJob(void* p) {
   auto* job = static_cast<Job*>(p);
   try {
-    (*job->body)();
+    job->body();
   } catch (...) {
     job->error = std::current_exception();
   }
@@ -50,20 +55,57 @@ class StackMapping {
   std::size_t size_;
 };
 
+// One running thread on a stack of its own; joined at the latest when it
+// is destroyed, before its stack goes.
+class LargeStackThread {
+ public:
+  LargeStackThread(std::function<void()> body, std::size_t bytes) : stack_(bytes), job_{std::move(body), nullptr} {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstack(&attr, stack_.base(), stack_.size());
+    if (rc == 0) rc = pthread_create(&thread_, &attr, runJob, &job_);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start a thread");
+  }
+  ~LargeStackThread() { join(); }
+  LargeStackThread(const LargeStackThread&) = delete;
+  LargeStackThread& operator=(const LargeStackThread&) = delete;
+
+  // Waits for the thread; the exception its body threw, if any.
+  std::exception_ptr join() {
+    if (!joined_) pthread_join(thread_, nullptr);
+    joined_ = true;
+    return job_.error;
+  }
+
+ private:
+  StackMapping stack_;
+  Job job_;
+  pthread_t thread_{};
+  bool joined_ = false;
+};
+
 }  // namespace
 
 void runOnLargeStack(const std::function<void()>& body, std::size_t bytes) {
-  StackMapping stack(bytes);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  int rc = pthread_attr_setstack(&attr, stack.base(), stack.size());
-  Job job{&body, nullptr};
-  pthread_t thread;
-  if (rc == 0) rc = pthread_create(&thread, &attr, runJob, &job);
-  pthread_attr_destroy(&attr);
-  if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start a thread");
-  pthread_join(thread, nullptr);
-  if (job.error) std::rethrow_exception(job.error);
+  runEachOnLargeStack(1, [&body](std::size_t) { body(); }, bytes);
 }
+
+void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t bytes) {
+  std::vector<std::unique_ptr<LargeStackThread>> threads;
+  std::exception_ptr failure;
+  try {
+    threads.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) threads.push_back(std::make_unique<LargeStackThread>([&body, k] { body(k); }, bytes));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (auto& t : threads) {
+    if (std::exception_ptr e = t->join(); e && !failure) failure = e;
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+std::size_t processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace tarnik::support

@@ -16,6 +16,15 @@ inline constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
 // exception that body throws is rethrown in the caller.
 void runOnLargeStack(const std::function<void()>& body, std::size_t bytes = kLargeStackBytes);
 
+// Runs body(0), ..., body(n - 1) at once, each on a thread of its own with
+// a stack of `bytes`, and waits for all of them. The first exception any of
+// them threw (or a failure to start one) is rethrown in the caller.
+void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body,
+                         std::size_t bytes = kLargeStackBytes);
+
+// How many threads can run at once here (at least one).
+std::size_t processorCount();
+
 // f() run on a large stack; its result (or exception) handed back.
 template <class F>
 std::invoke_result_t<F&> withLargeStack(F&& f, std::size_t bytes = kLargeStackBytes) {

@@ -1,5 +1,6 @@
 #include "syntax/node_arena.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,18 +16,20 @@ NodeArena::~NodeArena() {
 }
 
 void* NodeArena::allocate(std::size_t bytes, std::size_t align) {
-  auto at = reinterpret_cast<std::uintptr_t>(next_);
-  std::uintptr_t start = (at + align - 1) & ~(std::uintptr_t{align} - 1);
+  auto alignedNext = [&] {
+    return (reinterpret_cast<std::uintptr_t>(next_) + align - 1) & ~(std::uintptr_t{align} - 1);
+  };
+  std::uintptr_t start = alignedNext();
   if (next_ == nullptr || start + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
-    const std::size_t size = bytes + align > kBlockBytes ? bytes + align : kBlockBytes;
-    blocks_.reserve(blocks_.size() + 1);
+    // A node larger than a block gets a block of its own.
+    const std::size_t size = std::max(bytes + align, kBlockBytes);
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 8);  // push_back cannot throw below
     char* b = static_cast<char*>(std::malloc(size));
     if (b == nullptr) throw std::bad_alloc();
     blocks_.push_back(b);
     next_ = b;
     end_ = b + size;
-    at = reinterpret_cast<std::uintptr_t>(next_);
-    start = (at + align - 1) & ~(std::uintptr_t{align} - 1);
+    start = alignedNext();
   }
   next_ = reinterpret_cast<char*>(start + bytes);
   return reinterpret_cast<void*>(start);

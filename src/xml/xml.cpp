@@ -4,11 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -290,31 +288,15 @@ std::size_t documentSizeHint(std::span<const LDecl> decls);
 // short list.
 std::vector<std::string> declarationRuns(const std::vector<LDecl>& decls) {
   constexpr std::size_t kLeastRun = 2048;
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t runs = std::min(threads, decls.size() / kLeastRun);
+  const std::size_t runs = std::min(support::processorCount(), decls.size() / kLeastRun);
   if (runs < 2) return {};
   std::vector<std::string> texts(runs);
-  std::vector<std::exception_ptr> errors(runs);
-  std::vector<std::thread> workers;
-  workers.reserve(runs);
-  for (std::size_t k = 0; k < runs; ++k) {
-    workers.emplace_back([&, k] {
-      try {
-        support::runOnLargeStack([&] {
-          const std::span<const LDecl> run(decls.data() + k * decls.size() / runs,
-                                           decls.data() + (k + 1) * decls.size() / runs);
-          texts[k].reserve(documentSizeHint(run));
-          TextSink part(texts[k]);
-          for (const LDecl& d : run) emit(d, part);
-        });
-      } catch (...) {
-        errors[k] = std::current_exception();
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
-  for (const std::exception_ptr& e : errors)
-    if (e) std::rethrow_exception(e);
+  support::runEachOnLargeStack(runs, [&](std::size_t k) {
+    const std::span<const LDecl> run(decls.data() + k * decls.size() / runs, decls.data() + (k + 1) * decls.size() / runs);
+    texts[k].reserve(documentSizeHint(run));
+    TextSink part(texts[k]);
+    for (const LDecl& d : run) emit(d, part);
+  });
   return texts;
 }
 

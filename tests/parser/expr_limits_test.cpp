@@ -95,8 +95,7 @@ TEST(ExprLimits, LongChainsAndDeepNesting) {
   auto runDeep = [](const std::string& src) {
     return support::withLargeStack([&] {
       lexer::TokenList toks = lexText(src);
-      const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(toks.tokens);
-      parser::TokenInput in = parser::TokenInput::fromFiltered(toks.tokens, filtered);
+      parser::TokenInput in = parser::TokenInput::filtered(toks.tokens);
       try {
         auto reply = parser::runParser(parser::parseExp, in, parser::initialPState);
         return std::string(reply.ok && reply.st.idx == in.size() ? "parsed" : "failed");

@@ -51,8 +51,7 @@ auto runExpr(const P& p, const std::string& src, Options o = {}) {
   using T = parser::ParserValue<P>;
   ExprRun<T> r;
   r.tokens = lexText(src);
-  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(r.tokens.tokens);
-  r.input = std::make_unique<parser::TokenInput>(parser::TokenInput::fromFiltered(r.tokens.tokens, filtered));
+  r.input = std::make_unique<parser::TokenInput>(parser::TokenInput::filtered(r.tokens.tokens));
   parser::setExpressionShortcuts(*r.input, o.shortcuts);
   r.reply = p(parser::startState(*r.input, o.forgetSrcLoc ? parser::initialPStateNoSrcLoc : parser::initialPState));
   return r;

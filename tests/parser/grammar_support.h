@@ -174,8 +174,7 @@ auto runOn(const P& p, const std::string& src, const parser::PState& start = par
   using T = parser::ParserValue<P>;
   Run<T> r;
   r.tokens = lexText(src);
-  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(r.tokens.tokens);
-  r.input = std::make_unique<parser::TokenInput>(parser::TokenInput::fromFiltered(r.tokens.tokens, filtered));
+  r.input = std::make_unique<parser::TokenInput>(parser::TokenInput::filtered(r.tokens.tokens));
   r.reply = parser::runParser(p, *r.input, start);
   return r;
 }

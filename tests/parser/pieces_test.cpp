@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "lexer/lexer.h"
-#include "lexer/token_filter.h"
 #include "parser/module.h"
 #include "parser/parser.h"
 #include "parser/pieces.h"
@@ -34,14 +33,13 @@ Outcome parseBothWays(const std::vector<lexer::Token>& tokens, const PState& sta
                       const std::vector<std::size_t>& pieceCounts = kPieceCounts) {
   return support::withLargeStack([&] {
     Outcome o;
-    const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(tokens);
     {
-      const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
+      const TokenInput in = TokenInput::filtered(tokens);
       auto r = runParser([&](const St& s) { return parseModule(s, tokens); }, in, start);
       if (r.ok) o.whole = std::move(*r.value);
     }
     for (std::size_t k : pieceCounts) {
-      const TokenInput in = TokenInput::fromFiltered(tokens, filtered);
+      const TokenInput in = TokenInput::filtered(tokens);
       o.inPieces.push_back(parseModuleInPieces(in, start, tokens, k));
     }
     return o;
@@ -142,7 +140,7 @@ TEST(ParseInPieces, LargeInputsThroughTheEntryPoint) {
   for (const std::string* text : {&good, &bad}) {
     const lexer::LexResult lexed = lexer::lexPlain(*text);
     const std::vector<lexer::Token> tokens = tokensOf(lexed);
-    ASSERT_GT(pieceCountFor(lexer::removeIgnoredToken(tokens).size()), 1u);
+    ASSERT_GT(pieceCountFor(TokenInput::filtered(tokens).size()), 1u);
     const Outcome o = parseBothWays(tokens, initialPState, {});
     const ParseResult viaEntry = support::withLargeStack([&] { return parse("large.csp", tokens); });
     if (o.whole) {

@@ -22,8 +22,7 @@ namespace {
 // the rest of the input, or the error.
 std::string outcome(const std::string& src, bool memo) {
   lexer::TokenList tokens = lexText(src);
-  const std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(tokens.tokens);
-  const parser::TokenInput input = parser::TokenInput::fromFiltered(tokens.tokens, filtered);
+  const parser::TokenInput input = parser::TokenInput::filtered(tokens.tokens);
   parser::setExpressionShortcuts(input, memo);
   Reply<syntax::LExp> r = parser::parseExp(parser::startState(input, parser::initialPState));
   std::string err = errorLine(parser::toParseError(tokens.tokens, r.err));
