@@ -2,7 +2,9 @@
 // parse with a clear error instead of a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "parser/facility.h"
@@ -27,6 +29,26 @@ std::size_t descend(std::size_t n) {
 TEST(FacilityStack, LargeStackRunsDeepRecursionAndReturnsItsValue) {
   // Far beyond the 8 MiB of a default stack.
   EXPECT_EQ(support::withLargeStack([] { return descend(1'000'000); }), 1'000'000u);
+}
+
+// Side by side: every body runs, each deep on its own stack, and a failure
+// of one is reported once all have ended.
+TEST(FacilityStack, BodiesSideBySideRunDeepAndReportAFailureAfterAll) {
+  std::vector<std::size_t> depths(6, 0);
+  support::runEachOnLargeStack(depths.size(), [&](std::size_t k) { depths[k] = descend(200'000 + k); });
+  for (std::size_t k = 0; k < depths.size(); ++k) EXPECT_EQ(depths[k], 200'000 + k);
+
+  std::vector<int> ran(6, 0);
+  try {
+    support::runEachOnLargeStack(ran.size(), [&](std::size_t k) {
+      ran[k] = 1;
+      if (k == 2) throw std::runtime_error("piece 2");
+    });
+    FAIL();
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "piece 2");
+  }
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), 6);
 }
 
 TEST(FacilityStack, LargeStackPassesExceptionsOn) {
