@@ -24,6 +24,7 @@ using Module = syntax::Module<syntax::FromParser>;
 
 struct Outcome {
   std::optional<Module> whole;                      // nullopt: the whole parse fails
+  std::optional<ParseError> wholeError;             // then its error
   std::vector<std::optional<Module>> inPieces;      // per piece count asked for
 };
 
@@ -35,8 +36,9 @@ Outcome parseBothWays(const std::vector<lexer::Token>& tokens, const PState& sta
     Outcome o;
     {
       const TokenInput in = TokenInput::filtered(tokens);
-      auto r = runParser([&](const St& s) { return parseModule(s, tokens); }, in, start);
-      if (r.ok) o.whole = std::move(*r.value);
+      auto r = wrapParseError(tokens, runParser([&](const St& s) { return parseModule(s, tokens); }, in, start));
+      if (auto* m = std::get_if<Module>(&r)) o.whole = std::move(*m);
+      if (auto* e = std::get_if<ParseError>(&r)) o.wholeError = std::move(*e);
     }
     for (std::size_t k : pieceCounts) {
       const TokenInput in = TokenInput::filtered(tokens);
@@ -138,17 +140,19 @@ TEST(ParseInPieces, LargeInputsThroughTheEntryPoint) {
   std::string bad = good;
   bad.insert(bad.size() * 3 / 4, "Broken = (\n");
   for (const std::string* text : {&good, &bad}) {
+    SCOPED_TRACE(text == &good ? "good" : "bad");
     const lexer::LexResult lexed = lexer::lexPlain(*text);
     const std::vector<lexer::Token> tokens = tokensOf(lexed);
     ASSERT_GT(pieceCountFor(TokenInput::filtered(tokens).size()), 1u);
     const Outcome o = parseBothWays(tokens, initialPState, {});
     const ParseResult viaEntry = support::withLargeStack([&] { return parse("large.csp", tokens); });
+    ASSERT_EQ(o.whole.has_value(), text == &good);
     if (o.whole) {
       ASSERT_TRUE(std::holds_alternative<Module>(viaEntry));
       EXPECT_TRUE(std::get<Module>(viaEntry) == *o.whole);
     } else {
       ASSERT_TRUE(std::holds_alternative<ParseError>(viaEntry));
-      EXPECT_NE(std::get<ParseError>(viaEntry).parseErrorMsg.find("unexpected"), std::string::npos);
+      EXPECT_EQ(std::get<ParseError>(viaEntry), *o.wholeError);
     }
   }
 }
