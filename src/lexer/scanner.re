@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
+#include "support/prefault.h"
 #include "support/unicode.h"
 
 namespace tarnik::lexer {
@@ -84,7 +86,7 @@ class Scanner {
   }
 
   void push(PrimToken cls, AlexPosn start, std::int32_t len, const Byte* from, const Byte* to) {
-    if (out_.tokens.size() == out_.tokens.capacity()) growTokens(from);
+    if (out_.tokens.size() == backed_) makeRoom(from);
     out_.tokens.push_back(Token{TokenId{count_++}, start, len, cls, text(from, to)});
   }
 
@@ -126,7 +128,7 @@ class Scanner {
   // An error at the current position, which is where every failing match begins.
   LexError error(std::string msg) const { return LexError{posn(), std::move(msg)}; }
 
-  void growTokens(const Byte* at);
+  void makeRoom(const Byte* at);
   std::optional<LexError> blockComment(const Byte* tok);
   std::optional<LexError> formulaString(const Byte* tok);
 
@@ -138,20 +140,33 @@ class Scanner {
   std::int32_t line_ = 1;
   std::int32_t lineStart_ = 0;  // character offset of the current line's start
   std::int32_t count_ = 0;
+  std::size_t backed_ = 0;  // the token list's slots below this are backed by memory
   int cond_ = yycNormal;
 };
 
-// The list outgrew its first reservation (see lexPlain): the text is denser
-// than most. Room is made for the tokens that the density so far predicts
+// The token list is full up to its backed slots. When it is full to its
+// capacity, the text is denser than its first reservation (see lexPlain)
+// foresaw: room is made for the tokens that the density so far predicts
 // for the rest of the text, and an eighth more; at least half the capacity
 // again, so that the list is copied only a few times however the density
-// rises.
-void Scanner::growTokens(const Byte* at) {
+// rises. Then the next thirty-second of the capacity is backed ahead of
+// the writes (support/prefault.h), so that little more is backed than is
+// used.
+static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
+
+void Scanner::makeRoom(const Byte* at) {
   std::vector<Token>& tokens = out_.tokens;
-  const auto done = static_cast<std::size_t>(at - buf_);
-  const auto rest = static_cast<std::size_t>(lim_ - at);
-  const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
-  tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
+  if (tokens.size() == tokens.capacity()) {
+    const auto done = static_cast<std::size_t>(at - buf_);
+    const auto rest = static_cast<std::size_t>(lim_ - at);
+    const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
+    tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
+  }
+  constexpr std::size_t kLeastStep = (std::size_t{64} << 10) / sizeof(Token);
+  const std::size_t step = std::min(tokens.capacity() - tokens.size(), std::max(tokens.capacity() / 32, kLeastStep));
+  // Tokens are implicit-lifetime values; the slots past the end hold none yet.
+  support::prefault(tokens.data() + tokens.size(), step * sizeof(Token));
+  backed_ = tokens.size() + step;
 }
 
 // Reads a nested "{- ... -}" from `tok`, which points at the "{-".

@@ -1,0 +1,28 @@
+#include "support/prefault.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+namespace tarnik::support {
+namespace {
+
+// Every byte of the range is zeroed, and none beside it, whether the range
+// is shared among threads or not, and however it divides among them.
+TEST(Prefault, ZeroesExactlyTheRange) {
+  for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, (std::size_t{2} << 20) - 1,
+                                  (std::size_t{9} << 20) + 7, std::size_t{40} << 20}) {
+    auto buffer = std::make_unique<unsigned char[]>(bytes + 2);
+    std::fill_n(buffer.get(), bytes + 2, 0xAB);
+    prefault(buffer.get() + 1, bytes);
+    EXPECT_EQ(buffer[0], 0xAB) << bytes;
+    EXPECT_EQ(buffer[bytes + 1], 0xAB) << bytes;
+    EXPECT_EQ(std::count(buffer.get() + 1, buffer.get() + 1 + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
+        << bytes;
+  }
+}
+
+}  // namespace
+}  // namespace tarnik::support
