@@ -19,7 +19,7 @@ lexer::TokenList lexFile(const std::string& path) {
 ParsedModule parseNamedString(const std::string& name, std::string text) {
   lexer::TokenList tokens = eitherToExc(lexer::lexInclude(name, std::move(text)));
   syntax::Module<syntax::FromParser> module = eitherToExc(parser::parse(name, tokens.tokens));
-  return ParsedModule{std::move(tokens.texts), std::move(module)};
+  return ParsedModule{std::move(tokens), std::move(module)};
 }
 
 ParsedModule parseFile(const std::string& path) { return parseNamedString(path, support::readTextFile(path)); }

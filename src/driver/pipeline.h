@@ -12,10 +12,11 @@
 
 namespace tarnik::driver {
 
-// A parsed module together with the source texts its tokens view; the
-// module is valid as long as this value lives.
+// A parsed module together with the token list its locations refer to
+// (and the source texts the tokens view); the module is valid as long as
+// this value lives. Moving it keeps the tokens where they are.
 struct ParsedModule {
-  std::vector<std::shared_ptr<const std::string>> texts;
+  lexer::TokenList tokens;
   syntax::Module<syntax::FromParser> module;
 };
 

@@ -11,14 +11,14 @@ namespace {
 // The token a location starts or ends at, or null for the alternatives
 // without tokens.
 const Token* startTokenOf(const SrcLoc& l) {
-  if (auto* s = std::get_if<TokSpan>(&l.alt)) return &s->first;
-  if (auto* p = std::get_if<TokPos>(&l.alt)) return &p->tok;
+  if (auto* s = std::get_if<TokSpan>(&l.alt)) return &s->first();
+  if (auto* p = std::get_if<TokPos>(&l.alt)) return &p->tok();
   return nullptr;
 }
 
 const Token* endTokenOf(const SrcLoc& l) {
-  if (auto* s = std::get_if<TokSpan>(&l.alt)) return &s->last;
-  if (auto* p = std::get_if<TokPos>(&l.alt)) return &p->tok;
+  if (auto* s = std::get_if<TokSpan>(&l.alt)) return &s->last();
+  if (auto* p = std::get_if<TokPos>(&l.alt)) return &p->tok();
   return nullptr;
 }
 
@@ -29,6 +29,9 @@ bool isNoLocation(const SrcLoc& l) { return std::holds_alternative<NoLocation>(l
 std::int64_t endOffsetOf(const Token& t) {
   return std::int64_t{t.tokenStart.alexPos} + t.tokenLen;
 }
+
+// A number of a fixed location; every one comes from token positions.
+std::int32_t narrow(std::int64_t n) { return static_cast<std::int32_t>(n); }
 
 const FixedLoc& fixedField(const SrcLoc& l, const char* field) {
   if (const FixedLoc* f = fixedOf(l)) return *f;
@@ -65,12 +68,12 @@ AlexPosn computeEndPos(const Token& t) {
   return p;
 }
 
-Token getStartToken(const SrcLoc& l) {
+const Token& getStartToken(const SrcLoc& l) {
   if (const Token* t = startTokenOf(l)) return *t;
   support::fatalError("SrcLoc: no startToken available");
 }
 
-Token getEndToken(const SrcLoc& l) {
+const Token& getEndToken(const SrcLoc& l) {
   if (const Token* t = endTokenOf(l)) return *t;
   support::fatalError("SrcLoc: no endToken available");
 }
@@ -126,9 +129,9 @@ std::int64_t getEndOffset(const SrcLoc& l) {
 }
 
 std::int64_t getTokenLen(const SrcLoc& l) {
-  if (auto* p = std::get_if<TokPos>(&l.alt)) return p->tok.tokenLen;
+  if (auto* p = std::get_if<TokPos>(&l.alt)) return p->tok().tokenLen;
   if (auto* s = std::get_if<TokSpan>(&l.alt))
-    return endOffsetOf(s->last) - s->first.tokenStart.alexPos;
+    return endOffsetOf(s->last()) - s->first().tokenStart.alexPos;
   if (const FixedLoc* f = fixedOf(l)) return f->fixedLen;
   support::fatalError("getTokenLen : info not available");
 }
@@ -137,30 +140,30 @@ SrcLoc srcLocFromTo(const SrcLoc& a, const SrcLoc& b) {
   if (isNoLocation(a) || isNoLocation(b)) return SrcLoc{NoLocation{}};
   auto* sa = std::get_if<TokSpan>(&a.alt);
   auto* sb = std::get_if<TokSpan>(&b.alt);
-  if (sa && sb) return SrcLoc{TokSpan{sa->first, sb->last}};
+  if (sa && sb) return SrcLoc{TokSpan{sa->first(), sb->last()}};
   // Each number in field order, so the first failing getter names the fault.
   FixedLoc f;
-  f.fixedStartLine = getStartLine(a);
-  f.fixedStartCol = getStartCol(a);
-  f.fixedStartOffset = getStartOffset(a);
-  f.fixedLen = getEndOffset(b) - f.fixedStartOffset;
-  f.fixedEndLine = getEndLine(b);
-  f.fixedEndCol = getEndCol(b);
-  f.fixedEndOffset = getEndOffset(b);
+  f.fixedStartLine = narrow(getStartLine(a));
+  f.fixedStartCol = narrow(getStartCol(a));
+  f.fixedStartOffset = narrow(getStartOffset(a));
+  f.fixedLen = narrow(getEndOffset(b) - f.fixedStartOffset);
+  f.fixedEndLine = narrow(getEndLine(b));
+  f.fixedEndCol = narrow(getEndCol(b));
+  f.fixedEndOffset = narrow(getEndOffset(b));
   return SrcLoc{f};
 }
 
 SrcLoc srcLocBetween(const SrcLoc& a, const SrcLoc& b) {
   if (isNoLocation(a) || isNoLocation(b)) return SrcLoc{NoLocation{}};
   FixedLoc f;
-  f.fixedStartLine = getEndLine(a);
-  f.fixedStartCol = getEndCol(a) + 1;
-  f.fixedStartOffset = getStartOffset(a) + getTokenLen(a);
+  f.fixedStartLine = narrow(getEndLine(a));
+  f.fixedStartCol = narrow(getEndCol(a) + 1);
+  f.fixedStartOffset = narrow(getStartOffset(a) + getTokenLen(a));
   const std::int64_t endOffset = getStartOffset(b);
-  f.fixedLen = endOffset - f.fixedStartOffset;
-  f.fixedEndLine = getStartLine(b);
-  f.fixedEndCol = getStartCol(b) - 1;
-  f.fixedEndOffset = endOffset;
+  f.fixedLen = narrow(endOffset - f.fixedStartOffset);
+  f.fixedEndLine = narrow(getStartLine(b));
+  f.fixedEndCol = narrow(getStartCol(b) - 1);
+  f.fixedEndOffset = narrow(endOffset);
   return SrcLoc{f};
 }
 

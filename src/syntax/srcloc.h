@@ -8,7 +8,11 @@
 // nothing in the program builds.
 #pragma once
 
+#include <array>
+#include <compare>
 #include <cstdint>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <variant>
 
@@ -33,15 +37,58 @@ struct TokIdSpan {
 };
 
 // From the first character of `first` through the last character of `last`.
-struct TokSpan {
-  Token first;
-  Token last;
-  TK_ALT(TokSpan, first, last)
+// A location refers to its tokens where they stand (in the token list a
+// parse read, which the tree is kept with) instead of holding copies: a
+// tree has about one node per token, and two tokens by value would be most
+// of a node. Compared and shown by the tokens' values.
+class TokSpan {
+ public:
+  TokSpan(const Token& first, const Token& last) : first_(&first), last_(&last) {}
+  TokSpan(Token&&, const Token&) = delete;  // a temporary would be gone at once
+  TokSpan(const Token&, Token&&) = delete;
+  TokSpan(Token&&, Token&&) = delete;
+
+  const Token& first() const { return *first_; }
+  const Token& last() const { return *last_; }
+
+  static constexpr std::string_view kName = "TokSpan";
+  static constexpr bool kIsRecord = false;
+  static constexpr std::array<std::string_view, 2> kFieldNames{"first", "last"};
+  template <int = 0>
+  auto fields() const {
+    return std::tie(*first_, *last_);
+  }
+  std::strong_ordering operator<=>(const TokSpan& o) const {
+    if (auto c = *first_ <=> *o.first_; c != 0) return c;
+    return *last_ <=> *o.last_;
+  }
+  bool operator==(const TokSpan& o) const { return *first_ == *o.first_ && *last_ == *o.last_; }
+
+ private:
+  const Token* first_;
+  const Token* last_;
 };
 
-struct TokPos {
-  Token tok;
-  TK_ALT(TokPos, tok)
+// One token, referred to as TokSpan refers to its two.
+class TokPos {
+ public:
+  explicit TokPos(const Token& tok) : tok_(&tok) {}
+  explicit TokPos(Token&&) = delete;
+
+  const Token& tok() const { return *tok_; }
+
+  static constexpr std::string_view kName = "TokPos";
+  static constexpr bool kIsRecord = false;
+  static constexpr std::array<std::string_view, 1> kFieldNames{"tok"};
+  template <int = 0>
+  auto fields() const {
+    return std::tie(*tok_);
+  }
+  std::strong_ordering operator<=>(const TokPos& o) const { return *tok_ <=> *o.tok_; }
+  bool operator==(const TokPos& o) const { return *tok_ == *o.tok_; }
+
+ private:
+  const Token* tok_;
 };
 
 struct NoLocation {
@@ -49,35 +96,40 @@ struct NoLocation {
 };
 
 // An explicit span; end column and end offset are exclusive.
+// Its numbers come from token positions, so 32 bits hold them.
 struct FixedLoc {
-  std::int64_t fixedStartLine = 0;
-  std::int64_t fixedStartCol = 0;
-  std::int64_t fixedStartOffset = 0;
-  std::int64_t fixedLen = 0;
-  std::int64_t fixedEndLine = 0;
-  std::int64_t fixedEndCol = 0;
-  std::int64_t fixedEndOffset = 0;
+  std::int32_t fixedStartLine = 0;
+  std::int32_t fixedStartCol = 0;
+  std::int32_t fixedStartOffset = 0;
+  std::int32_t fixedLen = 0;
+  std::int32_t fixedEndLine = 0;
+  std::int32_t fixedEndCol = 0;
+  std::int32_t fixedEndOffset = 0;
   TK_RECORD(FixedLoc, fixedStartLine, fixedStartCol, fixedStartOffset, fixedLen, fixedEndLine,
             fixedEndCol, fixedEndOffset)
 };
 
-// Trivially copyable: it holds tokens (whose texts view the token list) and
-// numbers only.
+// Trivially copyable: it holds references to tokens and numbers only.
 struct SrcLoc {
   std::variant<TokIdPos, TokIdSpan, TokSpan, TokPos, NoLocation, FixedLoc> alt = NoLocation{};
   TK_SMALL_SUM(SrcLoc)
 };
 static_assert(std::is_trivially_copyable_v<SrcLoc>);
 
+// The location refers to the tokens given, which must outlive it.
 SrcLoc mkTokPos(const Token& t);
 SrcLoc mkTokSpan(const Token& first, const Token& last);  // no order check
+SrcLoc mkTokPos(Token&&) = delete;
+SrcLoc mkTokSpan(Token&&, const Token&) = delete;
+SrcLoc mkTokSpan(const Token&, Token&&) = delete;
+SrcLoc mkTokSpan(Token&&, Token&&) = delete;
 
 // The position just after the token's last character (its text walked from
 // tokenStart). tokenSentinel, whose text is empty, ends at 0 0 0.
 AlexPosn computeEndPos(const Token& t);
 
-Token getStartToken(const SrcLoc& l);      // "SrcLoc: no startToken available"
-Token getEndToken(const SrcLoc& l);        // "SrcLoc: no endToken available"
+const Token& getStartToken(const SrcLoc& l);  // "SrcLoc: no startToken available"
+const Token& getEndToken(const SrcLoc& l);    // "SrcLoc: no endToken available"
 TokenId getStartTokenId(const SrcLoc& l);  // "no startTokenId available"
 TokenId getEndTokenId(const SrcLoc& l);    // "no endTokenId available"
 std::int64_t getStartLine(const SrcLoc& l);    // "no SrcLine Availabel"

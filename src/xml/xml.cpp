@@ -76,21 +76,21 @@ void addLocation(AttrList& attrs, const SrcLoc& loc) {
       [&](const auto& l) {
         using L = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<L, TokSpan>) {
-          const AlexPosn end = computeEndPos(l.last);
-          attrs.addNumber("sLine", l.first.tokenStart.alexLine);
-          attrs.addNumber("sCol", l.first.tokenStart.alexCol);
+          const AlexPosn end = computeEndPos(l.last());
+          attrs.addNumber("sLine", l.first().tokenStart.alexLine);
+          attrs.addNumber("sCol", l.first().tokenStart.alexCol);
           attrs.addNumber("eLine", end.alexLine);
           attrs.addNumber("eCol", end.alexCol);
-          attrs.addNumber("sPos", l.first.tokenStart.alexPos);
+          attrs.addNumber("sPos", l.first().tokenStart.alexPos);
           // Zero or negative for the reversed span of a production that
           // consumed nothing.
-          attrs.addNumber("len", std::int64_t{l.last.tokenStart.alexPos} + l.last.tokenLen -
-                                     l.first.tokenStart.alexPos);
+          attrs.addNumber("len", std::int64_t{l.last().tokenStart.alexPos} + l.last().tokenLen -
+                                     l.first().tokenStart.alexPos);
         } else if constexpr (std::is_same_v<L, TokPos>) {
-          attrs.addNumber("sLine", l.tok.tokenStart.alexLine);
-          attrs.addNumber("sCol", l.tok.tokenStart.alexCol);
-          attrs.addNumber("sPos", l.tok.tokenStart.alexPos);
-          attrs.addNumber("len", l.tok.tokenLen);
+          attrs.addNumber("sLine", l.tok().tokenStart.alexLine);
+          attrs.addNumber("sCol", l.tok().tokenStart.alexCol);
+          attrs.addNumber("sPos", l.tok().tokenStart.alexPos);
+          attrs.addNumber("len", l.tok().tokenLen);
         } else if constexpr (std::is_same_v<L, FixedLoc>) {
           attrs.addNumber("sLine", l.fixedStartLine);
           attrs.addNumber("sCol", l.fixedStartCol);
@@ -346,7 +346,7 @@ std::size_t documentSizeHint(std::span<const LDecl> decls) {
   const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc().alt);
   if (first == nullptr || last == nullptr) return 0;
   const std::int64_t chars =
-      std::int64_t{last->last.tokenStart.alexPos} + last->last.tokenLen - first->first.tokenStart.alexPos;
+      std::int64_t{last->last().tokenStart.alexPos} + last->last().tokenLen - first->first().tokenStart.alexPos;
   constexpr std::int64_t kMaxHint = std::int64_t{1} << 30;
   return chars > 0 ? static_cast<std::size_t>(std::min(chars * 24, kMaxHint)) : 0;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/text_file.h"
 
 namespace tarnik::driver {
@@ -39,15 +41,18 @@ TEST(Pipeline, ParseFileRaisesTheFirstStagesError) {
   }
 }
 
-// The module's locations view the token texts; they stay readable after the
-// token list of the parse is gone.
-TEST(Pipeline, ParsedModuleKeepsItsTokenTextsAlive) {
-  const ParsedModule parsed = parseFile(fixture("good.csp"));
+// The module's locations refer to the tokens of the parse; the parsed
+// module keeps them (and their texts) alive, also when it is moved.
+TEST(Pipeline, ParsedModuleKeepsItsTokensAlive) {
+  auto held = std::make_unique<ParsedModule>(parseFile(fixture("good.csp")));
+  const ParsedModule parsed = std::move(*held);
+  held.reset();
   ASSERT_EQ(parsed.module.moduleDecls.size(), 2u);
   const auto* span = std::get_if<syntax::TokSpan>(&parsed.module.moduleSrcLoc.alt);
   ASSERT_NE(span, nullptr);
-  EXPECT_EQ(span->first.tokenString, "channel");
-  EXPECT_EQ(span->last.tokenString, "STOP");
+  EXPECT_EQ(span->first().tokenString, "channel");
+  EXPECT_EQ(span->last().tokenString, "STOP");
+  EXPECT_EQ(syntax::getStartLine(parsed.module.moduleDecls.back().srcLoc()), 2);
 }
 
 TEST(Pipeline, ParseStringResolvesIncludesAsAFileNamedNoFileName) {

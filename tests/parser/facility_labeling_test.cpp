@@ -32,7 +32,7 @@ std::string show(const Labeled<std::string>& l) {
   std::string loc = "-";
   if (const auto* span = std::get_if<syntax::TokSpan>(&l.srcLoc().alt)) {
     auto name = [](const Token& t) { return t.isSentinel() ? std::string("<none>") : std::string(t.tokenString); };
-    loc = toy::str(name(span->first), "..", name(span->last));
+    loc = toy::str(name(span->first()), "..", name(span->last()));
   }
   return toy::str(l.unLabel(), "#", std::to_string(l.nodeId().unNodeId), "[", loc, "]");
 }

@@ -55,9 +55,9 @@ class Dumper {
         [this](const auto& a) {
           using A = std::remove_cvref_t<decltype(a)>;
           if constexpr (std::is_same_v<A, syntax::TokSpan>)
-            out_ << '@' << a.first.tokenId.unTokenId << '-' << a.last.tokenId.unTokenId;
+            out_ << '@' << a.first().tokenId.unTokenId << '-' << a.last().tokenId.unTokenId;
           else if constexpr (std::is_same_v<A, syntax::TokPos>)
-            out_ << '@' << a.tok.tokenId.unTokenId;
+            out_ << '@' << a.tok().tokenId.unTokenId;
           else if constexpr (std::is_same_v<A, syntax::NoLocation>)
             out_ << "@-";
           else

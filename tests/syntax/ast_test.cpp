@@ -57,7 +57,7 @@ TEST(Ast, LabelOperations) {
   EXPECT_EQ(made.nodeId(), NodeId{-1});
   EXPECT_EQ(made.srcLoc(), SrcLoc{NoLocation{}});
 
-  const SrcLoc loc = mkTokPos(tok(4, 10, 2, 3, "P"));
+  const SrcLoc loc = mkTokPos(keptTok(4, 10, 2, 3, "P"));
   const LExp seven = node<Exp>(7, Exp{Stop{}}, loc);
   const LExp replaced = setNode(seven, Exp{Skip{}});
   EXPECT_EQ(replaced, node<Exp>(7, Exp{Skip{}}, loc));
@@ -135,8 +135,8 @@ TEST(Ast, ConstantsHaveTheirNamesAndSpellings) {
 TEST(Ast, CastModuleKeepsAllFields) {
   Module<FromParser> m;
   m.moduleDecls = {patBind(2, varPat(0, ident(1, "x")), num(3, 1))};
-  m.moduleSrcLoc = mkTokSpan(tok(0, 0, 1, 1, "x"), tok(4, 4, 1, 5, "1"));
-  m.moduleComments = {{Comment{BlockComment{"{- c -}"}}, mkTokPos(tok(6, 6, 1, 7, "{- c -}"))}};
+  m.moduleSrcLoc = mkTokSpan(keptTok(0, 0, 1, 1, "x"), keptTok(4, 4, 1, 5, "1"));
+  m.moduleComments = {{Comment{BlockComment{"{- c -}"}}, mkTokPos(keptTok(6, 6, 1, 7, "{- c -}"))}};
   m.modulePragmas = {"p"};
   const Module<FromRenaming> r = castModule<FromRenaming>(m);
   EXPECT_EQ(castModule<FromParser>(r), m);

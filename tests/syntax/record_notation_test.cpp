@@ -74,7 +74,7 @@ TEST(RecordNotation, Locations) {
 TEST(RecordNotation, LabelsAndIdentifiers) {
   UniqueIdent u = unique(12, "x");
   u.bindingSide = NodeId{-1};
-  u.bindingLoc = mkTokPos(tok(0, 0, 1, 1, "P"));
+  u.bindingLoc = mkTokPos(keptTok(0, 0, 1, 1, "P"));
   u.prologMode = PrologMode::PrologVariable;
   u.bindType = BindType::NotLetBound;
   const std::string uText =

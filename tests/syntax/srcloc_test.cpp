@@ -15,6 +15,7 @@ namespace tarnik::syntax {
 namespace {
 
 using testing::tok;
+using testing::keptTok;
 
 // "if c then t" on one line from offset 0.
 const Token kIf = tok(0, 0, 1, 1, "if", lexer::PrimToken::T_if);
@@ -188,7 +189,7 @@ TEST(SrcLoc, SrcLocBetween) {
       {
           {"the gap of if c then t", mkTokPos(kC), mkTokPos(kT), FixedLoc{1, 6, 4, 6, 1, 10, 10}},
           {"adjacent tokens", mkTokPos(ab), mkTokPos(cd), FixedLoc{1, 4, 2, 0, 1, 2, 2}},
-          {"after a multi-line token", mkTokSpan(kIf, kBlock), mkTokPos(tok(10, 40, 5, 3, "x")),
+          {"after a multi-line token", mkTokSpan(kIf, kBlock), mkTokPos(keptTok(10, 40, 5, 3, "x")),
            FixedLoc{4, 8, 34, 6, 5, 2, 40}},
           {"no first location", kNone, mkTokPos(kC), kNone},
           {"no second location", mkTokPos(kC), kNone, kNone},
@@ -207,7 +208,7 @@ TEST(SrcLoc, ComparisonFollowsTheAlternativeOrderThenTheFields) {
     EXPECT_LT(ascending[i], ascending[i + 1]) << i;
     EXPECT_NE(ascending[i], ascending[i + 1]) << i;
   }
-  EXPECT_EQ(mkTokSpan(kC, kT), mkTokSpan(tok(2, 3, 1, 4, "c"), kT));
+  EXPECT_EQ(mkTokSpan(kC, kT), mkTokSpan(keptTok(2, 3, 1, 4, "c"), kT));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Small builders for hand-made trees in the syntax tests.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,14 @@ inline Token tok(std::int32_t id, std::int32_t pos, std::int32_t line, std::int3
                  std::string_view text, lexer::PrimToken cls = lexer::PrimToken::L_Ident) {
   return Token{TokenId{id}, AlexPosn{pos, line, col}, static_cast<std::int32_t>(text.size()), cls,
                text};
+}
+
+// A token that lives for the whole test run, for locations, which refer to
+// their tokens instead of holding them.
+inline const Token& keptTok(std::int32_t id, std::int32_t pos, std::int32_t line, std::int32_t col,
+                            std::string_view text, lexer::PrimToken cls = lexer::PrimToken::L_Ident) {
+  static std::deque<Token> kept;
+  return kept.emplace_back(tok(id, pos, line, col, text, cls));
 }
 
 template <class T>

@@ -23,7 +23,7 @@ std::string failureOf(const std::function<void()>& f) {
   return "";
 }
 
-const SrcLoc kLoc = mkTokPos(tok(3, 8, 2, 4, "x"));
+const SrcLoc kLoc = mkTokPos(keptTok(3, 8, 2, 4, "x"));
 
 LDecl assertBool(std::int64_t id, LExp e) {
   return node<Decl>(id, Decl{Assert{node<AssertDecl>(id + 50, AssertDecl{AssertBool{std::move(e)}})}});
