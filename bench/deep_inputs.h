@@ -69,7 +69,13 @@ inline const std::vector<DeepInput>& deepInputs() {
        [](std::size_t n) {
          std::string out;
          out.reserve(n * 12);
-         for (std::size_t i = 0; i < n; ++i) out += "x" + std::to_string(i) + " = " + std::to_string(i % 10) + "\n";
+         for (std::size_t i = 0; i < n; ++i) {
+           out += 'x';
+           out += std::to_string(i);
+           out += " = ";
+           out += static_cast<char>('0' + i % 10);
+           out += '\n';
+         }
          return out;
        }},
   };

@@ -5,30 +5,36 @@
 namespace tarnik::syntax::detail {
 
 namespace {
+struct Pending {
+  NodeHeader* node;
+  DestroyNode destroy;
+};
+
 // The queue of the release running on this thread, if any. The queue itself
 // lives on the outermost release's stack frame, so nothing here needs
 // destroying at thread or program exit (a tree held in a static object may
 // be released after every thread_local object is gone).
-thread_local std::vector<std::shared_ptr<const void>>* tPending = nullptr;
+thread_local std::vector<Pending>* tPending = nullptr;
 }  // namespace
 
-void releaseShared(std::shared_ptr<const void> p) noexcept {
-  if (p.use_count() != 1) return;  // another owner keeps the node alive
+void releaseNode(NodeHeader* node, DestroyNode destroy) noexcept {
+  if (node->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;  // others keep it
   if (tPending != nullptr) {
     try {
-      tPending->push_back(std::move(p));
+      tPending->push_back(Pending{node, destroy});
       return;
     } catch (...) {
-      return;  // out of memory: p is released here, recursively
+      destroy(node);  // out of memory: released here, recursively
+      return;
     }
   }
-  std::vector<std::shared_ptr<const void>> pending;
+  std::vector<Pending> pending;
   tPending = &pending;
-  p.reset();
+  destroy(node);
   while (!pending.empty()) {
-    std::shared_ptr<const void> next = std::move(pending.back());
+    const Pending next = pending.back();
     pending.pop_back();
-    next.reset();
+    next.destroy(next.node);
   }
   tPending = nullptr;
 }

@@ -4,8 +4,10 @@
 // loop rather than by recursion.
 #pragma once
 
+#include <atomic>
 #include <compare>
-#include <memory>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 #include "syntax/node_arena.h"
@@ -13,8 +15,43 @@
 namespace tarnik::syntax {
 
 namespace detail {
-// Drops one owner; the last owner's destruction is flattened into a loop.
-void releaseShared(std::shared_ptr<const void> p) noexcept;
+
+// What every node carries in front of its value: the number of its owners
+// and where its memory came from. Eight bytes, where a shared pointer's
+// control block would take three times that.
+struct NodeHeader {
+  explicit NodeHeader(bool arena) noexcept : inArena(arena) {}
+  mutable std::atomic<std::uint32_t> owners{1};
+  const bool inArena;
+};
+
+template <class T>
+struct Cell : NodeHeader {
+  template <class... A>
+  explicit Cell(bool arena, A&&... a) : NodeHeader(arena), value(std::forward<A>(a)...) {}
+  // The value is not const, only every view of it: a tree that no one else
+  // holds yet may still be adjusted in place (shiftFreshNodeIds).
+  T value;
+};
+
+using DestroyNode = void (*)(NodeHeader*) noexcept;
+
+// Drops one owner of a node; the last owner's destruction (and that of the
+// nodes it leaves without owners) is flattened into a loop.
+void releaseNode(NodeHeader* node, DestroyNode destroy) noexcept;
+
+template <class T>
+void destroyCell(NodeHeader* node) noexcept {
+  auto* cell = static_cast<Cell<T>*>(node);
+  if (cell->inArena) {
+    NodeArena* arena = NodeArena::of(cell);
+    cell->~Cell();
+    arena->nodeReleased();
+  } else {
+    delete cell;
+  }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -22,43 +59,49 @@ class Box {
  public:
   using element_type = T;
 
-  Box() : p_(make()) {}
-  Box(T v) : p_(make(std::move(v))) {}  // NOLINT: implicit by design
+  Box() : c_(make()) {}
+  Box(T v) : c_(make(std::move(v))) {}  // NOLINT: implicit by design
   template <class... A>
-  explicit Box(std::in_place_t, A&&... a) : p_(make(std::forward<A>(a)...)) {}
-  Box(const Box&) = default;
-  Box(Box&&) noexcept = default;
+  explicit Box(std::in_place_t, A&&... a) : c_(make(std::forward<A>(a)...)) {}
+  Box(const Box& o) noexcept : c_(o.c_) {
+    if (c_) c_->owners.fetch_add(1, std::memory_order_relaxed);
+  }
+  Box(Box&& o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
   Box& operator=(Box o) noexcept {
-    p_.swap(o.p_);
+    std::swap(c_, o.c_);
     return *this;
   }
   ~Box() {
-    if (p_) detail::releaseShared(std::move(p_));
+    if (c_) detail::releaseNode(c_, &detail::destroyCell<T>);
   }
 
-  const T& operator*() const noexcept { return *p_; }
-  const T* operator->() const noexcept { return p_.get(); }
-  const T& get() const noexcept { return *p_; }
+  const T& operator*() const noexcept { return c_->value; }
+  const T* operator->() const noexcept { return &c_->value; }
+  const T& get() const noexcept { return c_->value; }
   // True when both boxes hold the very same node (not merely equal ones).
-  bool sharesNodeWith(const Box& o) const noexcept { return p_ == o.p_; }
+  bool sharesNodeWith(const Box& o) const noexcept { return c_ == o.c_; }
 
-  friend bool operator==(const Box& a, const Box& b) { return a.p_ == b.p_ || *a.p_ == *b.p_; }
+  friend bool operator==(const Box& a, const Box& b) { return a.c_ == b.c_ || a.c_->value == b.c_->value; }
   friend std::strong_ordering operator<=>(const Box& a, const Box& b) {
-    if (a.p_ == b.p_) return std::strong_ordering::equal;
-    return *a.p_ <=> *b.p_;
+    if (a.c_ == b.c_) return std::strong_ordering::equal;
+    return a.c_->value <=> b.c_->value;
   }
 
  private:
+  using Cell = detail::Cell<T>;
+
   template <class... A>
-  static std::shared_ptr<const T> make(A&&... a) {
-    // The node itself is not const, only every view of it: a tree that no
-    // one else holds yet may still be adjusted in place (shiftFreshNodeIds).
-    if (NodeArena* arena = NodeArena::current())
-      return std::allocate_shared<T>(ArenaAllocator<T>(arena), std::forward<A>(a)...);
-    return std::make_shared<T>(std::forward<A>(a)...);
+  static Cell* make(A&&... a) {
+    if (NodeArena* arena = NodeArena::current()) {
+      void* room = arena->allocate(sizeof(Cell), alignof(Cell));
+      auto* c = ::new (room) Cell(true, std::forward<A>(a)...);  // a failure leaves the room unused
+      arena->nodeMade();
+      return c;
+    }
+    return new Cell(false, std::forward<A>(a)...);
   }
 
-  std::shared_ptr<const T> p_;
+  Cell* c_;
 };
 
 }  // namespace tarnik::syntax

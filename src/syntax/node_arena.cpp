@@ -1,14 +1,20 @@
 #include "syntax/node_arena.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace tarnik::syntax {
 
 namespace {
 thread_local NodeArena* tCurrent = nullptr;
+
+// Blocks are aligned to their least size, so the block of a node is found
+// from its address; each begins with the arena it belongs to.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+struct alignas(16) BlockHeader {
+  NodeArena* arena;
+};
 }  // namespace
 
 NodeArena::~NodeArena() {
@@ -21,18 +27,31 @@ void* NodeArena::allocate(std::size_t bytes, std::size_t align) {
   };
   std::uintptr_t start = alignedNext();
   if (next_ == nullptr || start + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
-    // A node larger than a block gets a block of its own.
-    const std::size_t size = std::max(bytes + align, kBlockBytes);
+    // A node larger than a block gets a block of its own, begins at its
+    // start, and so still finds its header.
+    const std::size_t need = sizeof(BlockHeader) + bytes + align;
+    const std::size_t size = (std::max(need, kBlockBytes) + kBlockBytes - 1) / kBlockBytes * kBlockBytes;
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 8);  // push_back cannot throw below
-    char* b = static_cast<char*>(std::malloc(size));
+    char* b = static_cast<char*>(std::aligned_alloc(kBlockBytes, size));
     if (b == nullptr) throw std::bad_alloc();
     blocks_.push_back(b);
-    next_ = b;
+    ::new (b) BlockHeader{this};
+    next_ = b + sizeof(BlockHeader);
     end_ = b + size;
     start = alignedNext();
   }
   next_ = reinterpret_cast<char*>(start + bytes);
   return reinterpret_cast<void*>(start);
+}
+
+NodeArena* NodeArena::of(const void* node) noexcept {
+  const auto block = reinterpret_cast<std::uintptr_t>(node) & ~(std::uintptr_t{kBlockBytes} - 1);
+  return reinterpret_cast<const BlockHeader*>(block)->arena;
+}
+
+void NodeArena::close() noexcept {
+  // From here on `live_` is the number of nodes alive.
+  if (live_.fetch_add(made_ - kOpen, std::memory_order_acq_rel) + made_ - kOpen == 0) delete this;
 }
 
 NodeArena* NodeArena::current() noexcept { return tCurrent; }
@@ -41,7 +60,7 @@ NodeArenaScope::NodeArenaScope() : arena_(new NodeArena), outer_(tCurrent) { tCu
 
 NodeArenaScope::~NodeArenaScope() {
   tCurrent = outer_;
-  arena_->release();
+  arena_->close();
 }
 
 }  // namespace tarnik::syntax

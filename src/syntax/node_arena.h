@@ -2,38 +2,51 @@
 // nodes and releases them all at about the same time, so while a
 // NodeArenaScope is active on a thread, every Box made on that thread is
 // carved out of large blocks instead of taken from the general heap. The
-// blocks are returned when the last node made in them is released: each
-// node's control block holds a counted reference to its arena, so a tree
+// blocks are returned when the last node made in them is released: a tree
 // may outlive the scope, move to another thread or share nodes with trees
 // built elsewhere.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
-#include <new>
+#include <cstdint>
 #include <vector>
 
 namespace tarnik::syntax {
 
 class NodeArena {
  public:
-  NodeArena() = default;
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
-  ~NodeArena();
 
+  // Room for one node, on the thread whose scope made the arena; the node
+  // counts once it is built (nodeMade).
   void* allocate(std::size_t bytes, std::size_t align);
-  void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
-  void release() noexcept {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  void nodeMade() noexcept { ++made_; }
+  // A node made in this arena is gone; the arena goes with the last one
+  // once its scope has ended.
+  void nodeReleased() noexcept {
+    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
+  // The arena a node allocated from some arena lives in.
+  static NodeArena* of(const void* node) noexcept;
   // The arena of the innermost scope active on this thread, if any.
   static NodeArena* current() noexcept;
 
  private:
   friend class NodeArenaScope;
-  std::atomic<std::size_t> refs_{1};
+  // While the scope is open, `live_` stands this far above the nodes still
+  // alive minus the nodes made (which only the scope's thread counts, in
+  // `made_`), so releases on other threads never bring it to zero.
+  static constexpr std::int64_t kOpen = std::int64_t{1} << 62;
+
+  NodeArena() = default;
+  ~NodeArena();
+  void close() noexcept;
+
+  std::atomic<std::int64_t> live_{kOpen};
+  std::int64_t made_ = 0;
   std::vector<char*> blocks_;
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -50,35 +63,6 @@ class NodeArenaScope {
  private:
   NodeArena* arena_;
   NodeArena* outer_;
-};
-
-// An allocator for std::allocate_shared that draws from an arena and keeps
-// it alive; releasing memory is left to the arena.
-template <class T>
-class ArenaAllocator {
- public:
-  using value_type = T;
-
-  explicit ArenaAllocator(NodeArena* a) noexcept : a_(a) { a_->retain(); }
-  ArenaAllocator(const ArenaAllocator& o) noexcept : a_(o.a_) { a_->retain(); }
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& o) noexcept : a_(o.arena()) {  // NOLINT: rebinding
-    a_->retain();
-  }
-  ArenaAllocator& operator=(const ArenaAllocator&) = delete;
-  ~ArenaAllocator() { a_->release(); }
-
-  T* allocate(std::size_t n) { return static_cast<T*>(a_->allocate(n * sizeof(T), alignof(T))); }
-  void deallocate(T*, std::size_t) noexcept {}
-
-  NodeArena* arena() const noexcept { return a_; }
-  template <class U>
-  bool operator==(const ArenaAllocator<U>& o) const noexcept {
-    return a_ == o.arena();
-  }
-
- private:
-  NodeArena* a_;
 };
 
 }  // namespace tarnik::syntax

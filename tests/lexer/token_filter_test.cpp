@@ -19,7 +19,9 @@ std::string kept(const std::string& input) {
   std::string s;
   for (std::size_t i = 0; i < copies.size(); ++i) {
     const Token& t = copies[i];
-    if (i < at.size()) EXPECT_EQ(list.tokens.at(at[i]), t) << input << " at " << i;
+    if (i < at.size()) {
+      EXPECT_EQ(list.tokens.at(at[i]), t) << input << " at " << i;
+    }
     if (!s.empty()) s += ' ';
     s += t.tokenClass == PrimToken::L_Newline ? "NL" + std::to_string(t.tokenId.unTokenId) : std::string(t.tokenString);
   }
