@@ -217,7 +217,7 @@ struct SelectThis {
   TK_ALT(SelectThis)
 };
 struct ConstrSel {
-  UniqueIdent ident;
+  Box<UniqueIdent> ident;  // boxed, as in UIdent: keeps every selector and pattern small
   TK_ALT(ConstrSel, ident)
 };
 struct DotSel {
