@@ -63,7 +63,10 @@ struct PreOrder {
   template <class V>
   void go(const V& v) {
     if (visit.target == typeTag<V>()) visit.fn(visit.ctx, &v);
-    if constexpr (IsBox<V>::value) {
+    // A location is a leaf: the tokens it refers to are not part of the tree.
+    if constexpr (std::is_same_v<V, SrcLoc>) {
+      return;
+    } else if constexpr (IsBox<V>::value) {
       go(*v);
     } else if constexpr (SumType<V>) {
       auto one = [&](const auto& a) { go(a); };
