@@ -140,7 +140,9 @@ class Scanner {
   std::int32_t line_ = 1;
   std::int32_t lineStart_ = 0;  // character offset of the current line's start
   std::int32_t count_ = 0;
-  std::size_t backed_ = 0;  // the token list's slots below this are backed by memory
+  std::size_t backed_ = 0;    // the token list's slots below this are backed by memory
+  std::size_t aheadEnd_ = 0;  // and those below this are being backed by `ahead_`
+  support::Prefault ahead_;
   int cond_ = yycNormal;
 };
 
@@ -149,24 +151,33 @@ class Scanner {
 // foresaw: room is made for the tokens that the density so far predicts
 // for the rest of the text, and an eighth more; at least half the capacity
 // again, so that the list is copied only a few times however the density
-// rises. Then the next thirty-second of the capacity is backed ahead of
-// the writes (support/prefault.h), so that little more is backed than is
-// used.
+// rises. The capacity is backed (support/prefault.h) a thirty-second at a
+// time, the next step while the scanner fills this one, so that little
+// more is backed than is used.
 static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
 void Scanner::makeRoom(const Byte* at) {
   std::vector<Token>& tokens = out_.tokens;
   if (tokens.size() == tokens.capacity()) {
+    ahead_.wait();  // it writes to the storage about to be left
     const auto done = static_cast<std::size_t>(at - buf_);
     const auto rest = static_cast<std::size_t>(lim_ - at);
     const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
     tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
+    backed_ = aheadEnd_ = tokens.size();
   }
   constexpr std::size_t kLeastStep = (std::size_t{64} << 10) / sizeof(Token);
-  const std::size_t step = std::min(tokens.capacity() - tokens.size(), std::max(tokens.capacity() / 32, kLeastStep));
+  const std::size_t step = std::max(tokens.capacity() / 32, kLeastStep);
   // Tokens are implicit-lifetime values; the slots past the end hold none yet.
-  support::prefault(tokens.data() + tokens.size(), step * sizeof(Token));
-  backed_ = tokens.size() + step;
+  auto backStep = [&](std::size_t from) {
+    const std::size_t to = std::min(tokens.capacity(), from + step);
+    ahead_.start(tokens.data() + from, (to - from) * sizeof(Token));
+    return to;
+  };
+  if (aheadEnd_ == backed_) aheadEnd_ = backStep(backed_);
+  ahead_.wait();
+  backed_ = aheadEnd_;
+  if (backed_ < tokens.capacity()) aheadEnd_ = backStep(backed_);
 }
 
 // Reads a nested "{- ... -}" from `tok`, which points at the "{-".

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <exception>
 
 #include "support/big_stack.h"
 
@@ -15,27 +13,36 @@ namespace {
 constexpr std::size_t kShareBytes = std::size_t{2} << 20;
 }  // namespace
 
-void prefault(void* p, std::size_t bytes) {
+void Prefault::start(void* p, std::size_t bytes) {
+  wait();
   auto* base = static_cast<unsigned char*>(p);
-  const std::size_t shares = std::min(processorCount(), bytes / kShareBytes);
-  if (shares < 2) {
+  if (bytes < 2 * kShareBytes) {
     std::memset(base, 0, bytes);
     return;
   }
+  const std::size_t shares = std::min(processorCount(), bytes / kShareBytes);
   const std::size_t share = bytes / shares;
-  std::vector<std::thread> threads;
-  threads.reserve(shares - 1);
   std::size_t done = 0;  // [0, done) is handed to a thread
   try {
-    for (std::size_t i = 1; i < shares; ++i) {
-      threads.emplace_back([at = base + done, share] { std::memset(at, 0, share); });
+    threads_.reserve(shares);
+    for (std::size_t i = 0; i + 1 < shares; ++i) {
+      threads_.emplace_back([at = base + done, share] { std::memset(at, 0, share); });
       done += share;
     }
-  } catch (const std::system_error&) {
-    // Out of threads: the rest is done here.
+    threads_.emplace_back([at = base + done, rest = bytes - done] { std::memset(at, 0, rest); });
+  } catch (const std::exception&) {
+    std::memset(base + done, 0, bytes - done);  // out of threads: the rest is done here
   }
-  std::memset(base + done, 0, bytes - done);
-  for (std::thread& t : threads) t.join();
+}
+
+void Prefault::wait() noexcept {
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void prefault(void* p, std::size_t bytes) {
+  Prefault f;
+  f.start(p, bytes);
 }
 
 }  // namespace tarnik::support

@@ -3,16 +3,36 @@
 // by a hypervisor that costs microseconds a page: a buffer of hundreds of
 // megabytes filled by one thread spends most of its time there. Several
 // threads backing it ahead of the writer do the same work in a fraction of
-// the time.
+// the time, and while the writer goes on with the part before.
 #pragma once
 
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace tarnik::support {
 
-// Writes zero bytes over [p, p + bytes), on several threads when the range
-// is large. The range must be writable memory that holds no live objects
-// other than ones of implicit-lifetime type whose value may be lost.
+// Writes zero bytes over a range, on several threads when the range is
+// large, from start() until wait() (or destruction). The range must be
+// writable memory that holds no live objects other than ones of
+// implicit-lifetime type whose value may be lost, and nothing else may
+// touch it until wait() returns.
+class Prefault {
+ public:
+  Prefault() = default;
+  ~Prefault() { wait(); }
+  Prefault(const Prefault&) = delete;
+  Prefault& operator=(const Prefault&) = delete;
+
+  // Waits for any range still in progress, then begins this one.
+  void start(void* p, std::size_t bytes);
+  void wait() noexcept;
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+// The same at once: [p, p + bytes) is zero when it returns.
 void prefault(void* p, std::size_t bytes);
 
 }  // namespace tarnik::support
