@@ -4,7 +4,6 @@
 //
 // Dumps: "#id" after each labelled node, "@first-last" its span in token
 // ids (whitespace tokens count), "@n" a single-token location, "@-" none.
-#include <regex>
 #include <string>
 
 #include "parser/expressions.h"
@@ -24,10 +23,32 @@ struct ErrorRow {
   const char* error;  // message lines joined by "|", then position and token
 };
 
-// Every located dump with its locations replaced by "@-".
+// Every located dump with its locations ("@" -?digits, then optionally
+// "-" or "--" and digits) replaced by "@-".
 std::string withoutLocations(const std::string& dumped) {
-  static const std::regex kLoc("@-?[0-9]+(--?[0-9]+)?");
-  return std::regex_replace(dumped, kLoc, "@-");
+  const std::size_t n = dumped.size();
+  auto digitsFrom = [&](std::size_t i) {
+    while (i < n && dumped[i] >= '0' && dumped[i] <= '9') ++i;
+    return i;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < n;) {
+    if (dumped[i] == '@') {
+      const std::size_t from = i + 1 < n && dumped[i + 1] == '-' ? i + 2 : i + 1;
+      std::size_t end = digitsFrom(from);
+      if (end > from) {
+        if (end < n && dumped[end] == '-') {
+          const std::size_t second = end + 1 < n && dumped[end + 1] == '-' ? end + 2 : end + 1;
+          if (const std::size_t last = digitsFrom(second); last > second) end = last;
+        }
+        out += "@-";
+        i = end;
+        continue;
+      }
+    }
+    out += dumped[i++];
+  }
+  return out;
 }
 
 class ProcTrees : public testing::TestWithParam<TreeRow> {};
