@@ -40,9 +40,4 @@ void Prefault::wait() noexcept {
   threads_.clear();
 }
 
-void prefault(void* p, std::size_t bytes) {
-  Prefault f;
-  f.start(p, bytes);
-}
-
 }  // namespace tarnik::support

@@ -32,7 +32,4 @@ class Prefault {
   std::vector<std::thread> threads_;
 };
 
-// The same at once: [p, p + bytes) is zero when it returns.
-void prefault(void* p, std::size_t bytes);
-
 }  // namespace tarnik::support

@@ -9,14 +9,23 @@
 namespace tarnik::support {
 namespace {
 
-// Every byte of the range is zeroed, and none beside it, whether the range
-// is shared among threads or not, and however it divides among them.
+// Every byte of the range is zeroed once wait() returns, and none beside
+// it, whether the range is shared among threads or not, and however it
+// divides among them; a range started while another is in progress
+// finishes that one first.
 TEST(Prefault, ZeroesExactlyTheRange) {
+  Prefault ahead;
   for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, (std::size_t{2} << 20) - 1,
                                   (std::size_t{9} << 20) + 7, std::size_t{40} << 20}) {
     auto buffer = std::make_unique<unsigned char[]>(bytes + 2);
     std::fill_n(buffer.get(), bytes + 2, 0xAB);
-    prefault(buffer.get() + 1, bytes);
+    auto other = std::make_unique<unsigned char[]>(bytes + 1);
+    std::fill_n(other.get(), bytes + 1, 0xCD);
+    ahead.start(other.get(), bytes);
+    ahead.start(buffer.get() + 1, bytes);
+    EXPECT_EQ(std::count(other.get(), other.get() + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << bytes;
+    EXPECT_EQ(other[bytes], 0xCD) << bytes;
+    ahead.wait();
     EXPECT_EQ(buffer[0], 0xAB) << bytes;
     EXPECT_EQ(buffer[bytes + 1], 0xAB) << bytes;
     EXPECT_EQ(std::count(buffer.get() + 1, buffer.get() + 1 + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
