@@ -13,18 +13,10 @@ struct Rewriter {
 
   template <class V>
   bool go(V& v) {
-    // The tokens of a location are referred to, not held: not rewritten.
-    if constexpr (std::is_const_v<V>) {
-      return false;
-    } else {
-      return goInto(v);
-    }
-  }
-
-  template <class V>
-  bool goInto(V& v) {
     bool changed = false;
-    if constexpr (IsBox<V>::value) {
+    // A location is a leaf: the tokens it refers to are not part of the tree.
+    if constexpr (std::is_same_v<V, SrcLoc>) {
+    } else if constexpr (IsBox<V>::value) {
       typename V::element_type copy = *v;
       if (go(copy)) {
         v = V(std::move(copy));
