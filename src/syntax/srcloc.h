@@ -58,11 +58,8 @@ class TokSpan {
   auto fields() const {
     return std::tie(*first_, *last_);
   }
-  std::strong_ordering operator<=>(const TokSpan& o) const {
-    if (auto c = *first_ <=> *o.first_; c != 0) return c;
-    return *last_ <=> *o.last_;
-  }
-  bool operator==(const TokSpan& o) const { return *first_ == *o.first_ && *last_ == *o.last_; }
+  std::strong_ordering operator<=>(const TokSpan& o) const { return fields() <=> o.fields(); }
+  bool operator==(const TokSpan& o) const { return fields() == o.fields(); }
 
  private:
   const Token* first_;
@@ -84,8 +81,8 @@ class TokPos {
   auto fields() const {
     return std::tie(*tok_);
   }
-  std::strong_ordering operator<=>(const TokPos& o) const { return *tok_ <=> *o.tok_; }
-  bool operator==(const TokPos& o) const { return *tok_ == *o.tok_; }
+  std::strong_ordering operator<=>(const TokPos& o) const { return fields() <=> o.fields(); }
+  bool operator==(const TokPos& o) const { return fields() == o.fields(); }
 
  private:
   const Token* tok_;
