@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lexer/lexer.h"
@@ -14,10 +15,19 @@ namespace tarnik::driver {
 
 // A parsed module together with the token list its locations refer to
 // (and the source texts the tokens view); the module is valid as long as
-// this value lives. Moving it keeps the tokens where they are.
+// this value lives. Moving it keeps the tokens where they are; a copy
+// would refer to the original's tokens, so there is none.
 struct ParsedModule {
+  ParsedModule(lexer::TokenList t, syntax::Module<syntax::FromParser> m)
+      : tokens(std::move(t)), module(std::move(m)) {}
+  ParsedModule(ParsedModule&&) noexcept = default;
+  ParsedModule& operator=(ParsedModule&&) noexcept = default;
+  ParsedModule(const ParsedModule&) = delete;
+  ParsedModule& operator=(const ParsedModule&) = delete;
+  ~ParsedModule() = default;
+
   lexer::TokenList tokens;
-  syntax::Module<syntax::FromParser> module;
+  syntax::Module<syntax::FromParser> module;  // after the tokens: released first
 };
 
 // Reads the file at `path` in the locale's encoding and lexes it with its

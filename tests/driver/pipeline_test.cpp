@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 #include "support/text_file.h"
 
@@ -44,6 +45,8 @@ TEST(Pipeline, ParseFileRaisesTheFirstStagesError) {
 // The module's locations refer to the tokens of the parse; the parsed
 // module keeps them (and their texts) alive, also when it is moved.
 TEST(Pipeline, ParsedModuleKeepsItsTokensAlive) {
+  // A copy would refer to the original's tokens.
+  static_assert(!std::is_copy_constructible_v<ParsedModule> && !std::is_copy_assignable_v<ParsedModule>);
   auto held = std::make_unique<ParsedModule>(parseFile(fixture("good.csp")));
   const ParsedModule parsed = std::move(*held);
   held.reset();
