@@ -159,12 +159,13 @@ static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructi
 void Scanner::makeRoom(const Byte* at) {
   std::vector<Token>& tokens = out_.tokens;
   if (tokens.size() == tokens.capacity()) {
-    ahead_.wait();  // it writes to the storage about to be left
+    // The list is backed to its capacity, so no step is in progress on the
+    // storage about to be left; waiting keeps it so should that change.
+    ahead_.wait();
     const auto done = static_cast<std::size_t>(at - buf_);
     const auto rest = static_cast<std::size_t>(lim_ - at);
     const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
     tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
-    backed_ = aheadEnd_ = tokens.size();
   }
   constexpr std::size_t kLeastStep = (std::size_t{64} << 10) / sizeof(Token);
   const std::size_t step = std::max(tokens.capacity() / 32, kLeastStep);
