@@ -192,6 +192,30 @@ TEST(Scanner, DenseTextsAreScannedWhole) {
   }
 }
 
+// Long enough that the token list is backed by other threads ahead of the
+// scanner, and dense enough that it outgrows its first reservation while
+// they do: every token stays as scanned.
+TEST(Scanner, ALongDenseTextKeepsEveryToken) {
+  constexpr std::size_t kWords = 2'100'000;
+  std::string input;
+  input.reserve(kWords * 5);
+  for (std::size_t i = 0; i < kWords; ++i) input += "abcd ";
+  const TokenList list = lexOk(input);
+  ASSERT_EQ(list.tokens.size(), 2 * kWords);
+  std::size_t wrong = 0;
+  std::size_t firstWrong = 0;
+  for (std::size_t i = 0; i < list.tokens.size(); ++i) {
+    const Token& t = list.tokens[i];
+    const bool word = i % 2 == 0;
+    const auto pos = static_cast<std::int32_t>(5 * (i / 2) + (word ? 0 : 4));
+    const bool right = t.tokenId.unTokenId == static_cast<std::int32_t>(i) &&
+                       t.tokenClass == (word ? PrimToken::L_Ident : PrimToken::T_WhiteSpace) &&
+                       t.tokenString == (word ? "abcd" : " ") && t.tokenStart == AlexPosn{pos, 1, pos + 1};
+    if (!right && wrong++ == 0) firstWrong = i;
+  }
+  EXPECT_EQ(wrong, 0u) << "first at token " << firstWrong;
+}
+
 TEST(Scanner, InvalidUtf8IsReadAsReplacementCharacters) {
   LexResult r = lexPlain("-- \xFF\xC0\n");
   const TokenList& list = std::get<TokenList>(r);
