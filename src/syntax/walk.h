@@ -8,7 +8,8 @@
 // its alternative in field order and every element of a list, optional
 // value, pair or map (map values; keys are numbers). A Box is transparent:
 // it stands for the value it holds. Numbers, truth values, texts, big
-// integers, enumerations and the lexer's token types are leaves.
+// integers, enumerations and the lexer's token types are leaves, and so is a
+// location (SrcLoc): the tokens it refers to are not part of the tree.
 //
 // The walks recurse once per tree level; deep trees are walked on the large
 // stack the front end runs on (support/big_stack.h).
