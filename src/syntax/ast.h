@@ -74,10 +74,12 @@ inline std::int64_t unNodeId(NodeId n) { return n.unNodeId; }
 
 // A located node of the tree: the record {nodeId, srcLoc, unLabel}. The
 // three fields live together in one shared, immutable node, so a Labeled is
-// a single pointer and copies share the node.
+// a single pointer and copies share the node. The node keeps its location
+// packed (PackedLoc), and srcLoc() reads it back as a SrcLoc.
 template <class T>
 class Labeled {
  public:
+  // The fields as values: what a node is made from and read back as.
   struct Node {
     NodeId nodeId{-1};
     SrcLoc srcLoc;
@@ -85,16 +87,6 @@ class Labeled {
 
     Node() = default;
     Node(NodeId id, SrcLoc loc, T payload) : nodeId(id), srcLoc(loc), unLabel(std::move(payload)) {}
-    template <int = 0>
-    std::strong_ordering operator<=>(const Node& o) const {
-      if (auto c = nodeId <=> o.nodeId; c != 0) return c;
-      if (auto c = srcLoc <=> o.srcLoc; c != 0) return c;
-      return unLabel <=> o.unLabel;
-    }
-    template <int = 0>
-    bool operator==(const Node& o) const {
-      return nodeId == o.nodeId && srcLoc == o.srcLoc && unLabel == o.unLabel;
-    }
   };
 
   static constexpr std::string_view kName = "Labeled";
@@ -102,25 +94,45 @@ class Labeled {
   static constexpr std::array<std::string_view, 3> kFieldNames{"nodeId", "srcLoc", "unLabel"};
 
   Labeled() : n_(std::in_place) {}
-  Labeled(NodeId id, SrcLoc loc, T payload) : n_(std::in_place, id, loc, std::move(payload)) {}
-  explicit Labeled(Node n) : n_(std::in_place, std::move(n)) {}
+  Labeled(NodeId id, const SrcLoc& loc, T payload) : n_(std::in_place, id, loc, std::move(payload)) {}
+  explicit Labeled(Node n) : n_(std::in_place, n.nodeId, n.srcLoc, std::move(n.unLabel)) {}
 
   NodeId nodeId() const { return n_->nodeId; }
-  const SrcLoc& srcLoc() const { return n_->srcLoc; }
+  SrcLoc srcLoc() const { return n_->srcLoc.unpack(); }
   const T& unLabel() const { return n_->unLabel; }
-  const Node& node() const { return *n_; }
+  Node node() const { return Node(n_->nodeId, srcLoc(), n_->unLabel); }
   // True when both hold the very same node (not merely equal ones).
   bool sharesNodeWith(const Labeled& o) const { return n_.sharesNodeWith(o.n_); }
 
+  // The node id by reference (a fresh tree's ids are shifted in place,
+  // see shiftFreshNodeIds), the location as a value.
   template <int = 0>
   auto fields() const {
-    return std::tie(n_->nodeId, n_->srcLoc, n_->unLabel);
+    return std::tuple<const NodeId&, SrcLoc, const T&>(n_->nodeId, srcLoc(), n_->unLabel);
   }
   std::strong_ordering operator<=>(const Labeled& o) const { return n_ <=> o.n_; }
   bool operator==(const Labeled& o) const { return n_ == o.n_; }
 
  private:
-  Box<Node> n_;
+  struct Stored {
+    NodeId nodeId{-1};
+    PackedLoc srcLoc;
+    T unLabel;
+
+    Stored() = default;
+    Stored(NodeId id, const SrcLoc& loc, T payload) : nodeId(id), srcLoc(loc), unLabel(std::move(payload)) {}
+    template <int = 0>
+    std::strong_ordering operator<=>(const Stored& o) const {
+      if (auto c = nodeId <=> o.nodeId; c != 0) return c;
+      if (auto c = srcLoc.unpack() <=> o.srcLoc.unpack(); c != 0) return c;
+      return unLabel <=> o.unLabel;
+    }
+    template <int = 0>
+    bool operator==(const Stored& o) const {
+      return nodeId == o.nodeId && srcLoc.unpack() == o.srcLoc.unpack() && unLabel == o.unLabel;
+    }
+  };
+  Box<Stored> n_;
 };
 
 // The renamer's data for one binding.

@@ -342,8 +342,10 @@ void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
 // included files, no locations) only costs those copies again.
 std::size_t documentSizeHint(std::span<const LDecl> decls) {
   if (decls.empty()) return 0;
-  const auto* first = std::get_if<TokSpan>(&decls.front().srcLoc().alt);
-  const auto* last = std::get_if<TokSpan>(&decls.back().srcLoc().alt);
+  const SrcLoc front = decls.front().srcLoc();
+  const SrcLoc back = decls.back().srcLoc();
+  const auto* first = std::get_if<TokSpan>(&front.alt);
+  const auto* last = std::get_if<TokSpan>(&back.alt);
   if (first == nullptr || last == nullptr) return 0;
   const std::int64_t chars =
       std::int64_t{last->last().tokenStart.alexPos} + last->last().tokenLen - first->first().tokenStart.alexPos;

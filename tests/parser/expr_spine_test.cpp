@@ -111,7 +111,8 @@ TEST(ExprSpine, JoinedLocations) {
   auto fixed = [](const char* src) {
     auto r = runExpr(parser::parseExp, src);
     EXPECT_TRUE(r.ok()) << src;
-    const auto* f = r.ok() ? std::get_if<syntax::FixedLoc>(&r.reply.value->srcLoc().alt) : nullptr;
+    const syntax::SrcLoc where = r.ok() ? r.reply.value->srcLoc() : syntax::SrcLoc{};
+    const auto* f = std::get_if<syntax::FixedLoc>(&where.alt);
     EXPECT_NE(f, nullptr) << src;
     return f ? std::to_string(f->fixedStartLine) + ":" + std::to_string(f->fixedStartCol) + "+" +
                    std::to_string(f->fixedStartOffset) + " len " + std::to_string(f->fixedLen) + " to " +

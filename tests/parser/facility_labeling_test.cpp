@@ -30,7 +30,8 @@ const auto labelledIdent = mkLabeledNode(ident);
 // Labelled nodes shown as "payload#id[first..last]".
 std::string show(const Labeled<std::string>& l) {
   std::string loc = "-";
-  if (const auto* span = std::get_if<syntax::TokSpan>(&l.srcLoc().alt)) {
+  const syntax::SrcLoc where = l.srcLoc();
+  if (const auto* span = std::get_if<syntax::TokSpan>(&where.alt)) {
     auto name = [](const Token& t) { return t.isSentinel() ? std::string("<none>") : std::string(t.tokenString); };
     loc = toy::str(name(span->first()), "..", name(span->last()));
   }
