@@ -60,6 +60,15 @@ class Scanner {
  public:
   Scanner(std::string_view text, ScanOutput& out)
       : buf_(reinterpret_cast<const Byte*>(text.data())), lim_(buf_ + text.size()), cur_(buf_), out_(out) {}
+  // The slots backed ahead and left unused are given back.
+  ~Scanner() {
+    ahead_.wait();
+    std::vector<Token>& tokens = out_.tokens;
+    if (aheadEnd_ > tokens.size())
+      support::releasePages(tokens.data() + tokens.size(), (aheadEnd_ - tokens.size()) * sizeof(Token));
+  }
+  Scanner(const Scanner&) = delete;
+  Scanner& operator=(const Scanner&) = delete;
 
   std::optional<LexError> run();
 

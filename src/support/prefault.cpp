@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <exception>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "support/big_stack.h"
 
@@ -38,6 +42,15 @@ void Prefault::start(void* p, std::size_t bytes) {
 void Prefault::wait() noexcept {
   for (std::thread& t : threads_) t.join();
   threads_.clear();
+}
+
+void releasePages(void* p, std::size_t bytes) noexcept {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t from = (begin + page - 1) / page * page;
+  const std::uintptr_t to = (begin + bytes) / page * page;
+  // Advice only: where it fails the pages simply stay.
+  if (from < to) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 }  // namespace tarnik::support

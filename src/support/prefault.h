@@ -32,4 +32,9 @@ class Prefault {
   std::vector<std::thread> threads_;
 };
 
+// Gives the whole pages inside a range back to the system: the memory of a
+// range that was backed ahead and then not used. They read as zeros when
+// next touched. The range must hold no live objects.
+void releasePages(void* p, std::size_t bytes) noexcept;
+
 }  // namespace tarnik::support

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include <unistd.h>
 
 namespace tarnik::support {
 namespace {
@@ -30,6 +33,28 @@ TEST(Prefault, ZeroesExactlyTheRange) {
     EXPECT_EQ(buffer[bytes + 1], 0xAB) << bytes;
     EXPECT_EQ(std::count(buffer.get() + 1, buffer.get() + 1 + bytes, 0), static_cast<std::ptrdiff_t>(bytes))
         << bytes;
+  }
+}
+
+// Only whole pages inside the range are given back (and read as zeros);
+// the bytes of the pages it shares with its neighbours keep their values.
+TEST(Prefault, ReleasesOnlyTheWholePagesInsideTheRange) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = 8 * page;
+  auto buffer = std::make_unique<unsigned char[]>(bytes);
+  struct Case {
+    std::size_t from, length;  // the range released, in bytes of the buffer
+  };
+  for (const Case c : {Case{0, 0}, Case{10, page - 20}, Case{1, bytes - 2}, Case{page / 2, 3 * page}}) {
+    std::fill_n(buffer.get(), bytes, 0xAB);
+    releasePages(buffer.get() + c.from, c.length);
+    const auto base = reinterpret_cast<std::uintptr_t>(buffer.get());
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const std::uintptr_t at = base + i;
+      const std::uintptr_t pageStart = at / page * page;
+      const bool inside = pageStart >= base + c.from && pageStart + page <= base + c.from + c.length;
+      ASSERT_EQ(buffer[i], inside ? 0 : 0xAB) << "byte " << i << " of a release of " << c.length << " from " << c.from;
+    }
   }
 }
 
