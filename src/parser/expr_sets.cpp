@@ -122,7 +122,7 @@ Reply<LExp> parseClosure(const St& s) {
     auto comp = q(optionMaybe(parseComprehension));
     if (!comp) return q.fail<Exp>();
     if (!q(tokenOfClass(PrimToken::T_closePBrace))) return q.fail<Exp>();
-    if (*comp) return q.ok(Exp{syntax::ClosureComprehension{{std::move(*elems), std::move(**comp)}}});
+    if (*comp) return q.ok(Exp{syntax::ClosureComprehension{std::pair{std::move(*elems), std::move(**comp)}}});
     return q.ok(Exp{syntax::Closure{std::move(*elems)}});
   })(s);
 }

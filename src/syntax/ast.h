@@ -480,7 +480,9 @@ struct ListExp {  // < range > or < range | comprehension >
   TK_ALT(ListExp, range, comprehension)
 };
 struct ClosureComprehension {  // {| e1, e2 | generators |}
-  std::pair<std::vector<LExp>, std::vector<LCompGen>> parts;
+  // Boxed, as are the lists of the two other largest alternatives: an
+  // expression is as large as its largest alternative.
+  Box<std::pair<std::vector<LExp>, std::vector<LCompGen>>> parts;
   TK_ALT(ClosureComprehension, parts)
 };
 struct Let {
@@ -595,7 +597,7 @@ struct ProcLinkParallel {  // P [a <-> b] Q
   TK_ALT(ProcLinkParallel, links, left, right)
 };
 struct ProcRenaming {  // P [[a <- b]] or P [[a <- b | generators]]
-  std::vector<LRename> renames;
+  Box<std::vector<LRename>> renames;  // boxed: keeps every expression small
   std::optional<LCompGenList> gens;
   LExp proc;
   TK_ALT(ProcRenaming, renames, gens, proc)
@@ -655,7 +657,7 @@ struct PrefixExp {  // c?x!y -> P
 struct PrefixI {
   Box<FreeNames> freeNames;
   LExp channel;
-  std::vector<LCommField> commFields;
+  Box<std::vector<LCommField>> commFields;  // boxed: keeps every expression small
   LExp proc;
   TK_ALT(PrefixI, freeNames, channel, commFields, proc)
 };

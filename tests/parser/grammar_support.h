@@ -74,6 +74,8 @@ class Dumper {
       if (withLoc_) loc(v.srcLoc());
     } else if constexpr (std::is_same_v<V, syntax::SrcLoc>) {
       loc(v);
+    } else if constexpr (syntax::IsBox<V>::value) {
+      go(*v);  // a box stands for its value
     } else if constexpr (syntax::SumType<V>) {
       std::visit([this](const auto& a) { go(a); }, v.alt);
     } else if constexpr (syntax::AltType<V>) {

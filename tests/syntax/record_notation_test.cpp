@@ -105,12 +105,12 @@ TEST(RecordNotation, ArgumentLevel) {
   const std::string aText = kNoLabel + "unLabel = Ident {unIdent = \"a\"}}";
 
   Exp setExp = SetExp{labeled(Range{RangeEnum{{one}}}), std::vector<LCompGen>{}};
-  Exp closure = ClosureComprehension{{{one}, {}}};
+  Exp closure = ClosureComprehension{std::pair{std::vector{one}, std::vector<LCompGen>{}}};
   AssertDecl refine = AssertRefine{true, one, labeled(RefineOp::FailureDivergence), one};
   Decl channel = Channel{{a}, std::nullopt};
   Selector sel = DotSel{-1, Selector{SingleSetSel{Selector{HeadSel{Selector{SelectThis{}}}}}}};
   FreeNames names{{-1, unique(-1, "CHAOS", IDType::BuiltInID)}};
-  Exp prefixI = PrefixI{names, one, {}, one};
+  Exp prefixI = PrefixI{names, one, std::vector<LCommField>{}, one};
 
   checkRows({
       {"nullary alternative", recordNotation(Exp{Stop{}}), "Stop"},

@@ -71,7 +71,7 @@ TEST(Walk, ReachesListsOptionalsPairsAndMaps) {
   const UniqueIdent u = unique(5, "u");
   FreeNames names{{5, u}, {6, unique(6, "v")}};
   const LExp call = node<Exp>(10, Exp{CallFunction{var(1, "f"), {{num(2, 1)}, {}, {num(3, 2)}}}});
-  const LExp closure = node<Exp>(11, Exp{ClosureComprehension{{{num(4, 3)}, {}}}});
+  const LExp closure = node<Exp>(11, Exp{ClosureComprehension{std::pair{std::vector{num(4, 3)}, std::vector<LCompGen>{}}}});
   const LDecl chan = node<Decl>(12, Decl{Channel{{ident(13, "c")}, node<TypeDef>(14, TypeDef{})}});
   const LExp annotated = node<Exp>(15, Exp{ExprWithFreeNames{names, call}});
   const LPattern compiled =

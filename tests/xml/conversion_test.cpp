@@ -178,7 +178,7 @@ TEST(AstToXML, WritesValuesThatAreNotTreeTypes) {
        "<SetExp nodeId=\"2\"><RangeEnum nodeId=\"1\"><list /></RangeEnum><Nothing /></SetExp>"},
       {"present, empty comprehension", node(4, Exp{ListExp{node(3, Range{RangeEnum{{a}}}), std::vector<LCompGen>{}}}),
        "<ListExp nodeId=\"4\"><RangeEnum nodeId=\"3\"><list>" + aXml + "</list></RangeEnum><Just><list /></Just></ListExp>"},
-      {"pair of a closure comprehension", node(9, Exp{ClosureComprehension{{{a}, {gen}}}}),
+      {"pair of a closure comprehension", node(9, Exp{ClosureComprehension{std::pair{std::vector{a}, std::vector{gen}}}}),
        "<ClosureComprehension nodeId=\"9\"><(,)><list>" + aXml + "</list><list>" + genXml +
            "</list></(,)></ClosureComprehension>"},
       {"labelled generator list", node(10, Exp{ProcRepExternalChoice{node(8, std::vector<LCompGen>{gen}), stop(9)}}),
