@@ -355,15 +355,17 @@ struct VarPat {
   LIdent ident;
   TK_ALT(VarPat, ident)
 };
-// A compiled pattern (data only); the arrays are indexed from 0.
+// A compiled pattern (data only); the arrays are indexed from 0. Both
+// alternatives of compiled patterns box their fields: a pattern is as large
+// as its largest alternative.
 struct Selectors {
-  std::vector<Selector> selectors;
-  std::vector<std::optional<LIdent>> idents;
+  Box<std::vector<Selector>> selectors;
+  Box<std::vector<std::optional<LIdent>>> idents;
   TK_RECORD(Selectors, selectors, idents)
 };
 // One compiled pattern step (data only).
 struct SelectorPat {
-  Selector selector;
+  Box<Selector> selector;
   std::optional<LIdent> ident;
   TK_ALT_AS(SelectorPat, "Selector", selector, ident)
 };

@@ -148,7 +148,7 @@ TEST(RecordNotation, RecordsOfTheTree) {
   Module<FromParser> m;
   m.moduleComments = {{Comment{LineComment{"-- hi"}}, SrcLoc{}}};
   m.modulePragmas = {"assert_ltl"};
-  Pattern selectors = Selectors{{Selector{SelectThis{}}}, {std::nullopt}};
+  Pattern selectors = Selectors{std::vector{Selector{SelectThis{}}}, std::vector<std::optional<LIdent>>{std::nullopt}};
   checkRows({
       {"module", recordNotation(m),
        "Module {moduleDecls = [], moduleTokens = Nothing, moduleSrcLoc = NoLocation, "

@@ -75,7 +75,7 @@ TEST(Walk, ReachesListsOptionalsPairsAndMaps) {
   const LDecl chan = node<Decl>(12, Decl{Channel{{ident(13, "c")}, node<TypeDef>(14, TypeDef{})}});
   const LExp annotated = node<Exp>(15, Exp{ExprWithFreeNames{names, call}});
   const LPattern compiled =
-      node<Pattern>(16, Pattern{Selectors{{Selector{SelectThis{}}}, {std::nullopt, ident(17, "s")}}});
+      node<Pattern>(16, Pattern{Selectors{std::vector{Selector{SelectThis{}}}, std::vector<std::optional<LIdent>>{std::nullopt, ident(17, "s")}}});
 
   struct Row {
     const char* what;
