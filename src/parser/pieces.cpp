@@ -20,8 +20,15 @@ using syntax::LDecl;
 
 // Below this many tokens a piece is not worth its setting up.
 constexpr std::size_t kLeastPieceTokens = std::size_t{1} << 13;
-// Piece k draws provisional ids from k * kIdSpan, far above any real id.
-constexpr std::int64_t kIdSpan = std::int64_t{1} << 40;
+// Every piece after the first draws provisional ids from a range of its
+// own below 0, below every real id; the ranges split [-2^31, 0) evenly.
+// Ids of 32 bits keep every node small (syntax::PackedLabel) while it waits
+// for its real id. A piece that needs more ids than its range holds fails,
+// and the module is read as a whole.
+std::int64_t idRange(std::size_t pieces) { return (std::int64_t{1} << 31) / static_cast<std::int64_t>(pieces); }
+std::int64_t firstProvisionalId(std::size_t k, std::size_t pieces) {
+  return -(std::int64_t{1} << 31) + static_cast<std::int64_t>(k - 1) * idRange(pieces);
+}
 
 // A cut: a newline followed, at the start of a line, by a token that can
 // begin a top-level declaration. Only a guess: a piece must still end there.
@@ -119,11 +126,13 @@ bool readPieces(std::vector<Piece>& ps, std::int64_t firstId) {
   try {
     forEachPiece(ps, 0, [&](std::size_t k) { parsePiece(ps[k]); });
     if (!allRead(ps)) return false;
+    for (std::size_t k = 1; k < ps.size(); ++k)
+      if (ps[k].idsDrawn > idRange(ps.size())) return false;
     std::vector<std::int64_t> firstIds(ps.size(), firstId);
     for (std::size_t k = 1; k < ps.size(); ++k) firstIds[k] = firstIds[k - 1] + ps[k - 1].idsDrawn;
     forEachPiece(ps, 1, [&](std::size_t k) {
-      const std::int64_t base = static_cast<std::int64_t>(k) * kIdSpan;
-      syntax::shiftFreshNodeIds(ps[k].decls, base, firstIds[k] - base);
+      const std::int64_t base = firstProvisionalId(k, ps.size());
+      syntax::shiftFreshNodeIds(ps[k].decls, base, base + idRange(ps.size()), firstIds[k] - base);
     });
   } catch (...) {
     return false;
@@ -161,7 +170,7 @@ std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const Toke
       // Just after the cut's newline, as the separator leaves the state.
       St at = startState(inputs[k].in, start);
       at.idx = static_cast<std::uint32_t>(cuts[k - 1]);
-      at.u.nodeIdSupply = static_cast<std::int64_t>(k) * kIdSpan;
+      at.u.nodeIdSupply = firstProvisionalId(k, ps.size());
       ps[k].start = tokenOfClass(PrimToken::L_Newline)(at).st;
     }
     ps[k].end = k < cuts.size() ? cuts[k] : in.size();

@@ -72,10 +72,91 @@ struct NodeId {
 inline NodeId mkNodeId(std::int64_t i) { return NodeId{i}; }
 inline std::int64_t unNodeId(NodeId n) { return n.unNodeId; }
 
+// A node's id and location as the node keeps them: sixteen bytes where the
+// two take forty-eight as values. A tree has about one node per token, so
+// this is a good part of its memory. The first word is the address of the
+// location's first token with the kind in its low bits (tokens are
+// 8-aligned); the second holds the id and, for a span, how far the last
+// token stands from the first in their list. What does not fit so (an id
+// beyond 32 bits, a fixed location or one of token ids, a span whose tokens
+// are not in one list) is kept out of line; the parser makes none of these
+// but the fixed locations where it joins a location without tokens.
+class PackedLabel {
+ public:
+  PackedLabel() = default;  // id -1, NoLocation
+  PackedLabel(NodeId id, const SrcLoc& l) {
+    const std::int64_t n = id.unNodeId;
+    if (n == static_cast<std::int32_t>(n)) {
+      second_ = static_cast<std::uint32_t>(n);
+      if (auto* s = std::get_if<TokSpan>(&l.alt)) {
+        const std::int64_t bytes = static_cast<std::int64_t>(address(&s->last()) - address(&s->first()));
+        const std::int64_t apart = bytes / static_cast<std::int64_t>(sizeof(Token));
+        if (bytes % static_cast<std::int64_t>(sizeof(Token)) == 0 && apart == static_cast<std::int32_t>(apart)) {
+          first_ = address(&s->first()) | kSpan;
+          second_ |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(apart)) << 32;
+          return;
+        }
+      } else if (auto* p = std::get_if<TokPos>(&l.alt)) {
+        first_ = address(&p->tok()) | kPos;
+        return;
+      } else if (std::holds_alternative<NoLocation>(l.alt)) {
+        first_ = kNone;
+        return;
+      }
+    }
+    first_ = address(new Wide{id, l}) | kWide;
+  }
+  PackedLabel(const PackedLabel& o) : PackedLabel(o.nodeId(), o.srcLoc()) {}
+  PackedLabel& operator=(const PackedLabel& o) {
+    PackedLabel copy(o);
+    std::swap(first_, copy.first_);
+    std::swap(second_, copy.second_);
+    return *this;
+  }
+  ~PackedLabel() {
+    if (kind() == kWide) delete wide();
+  }
+
+  NodeId nodeId() const {
+    if (kind() == kWide) return wide()->id;
+    return NodeId{static_cast<std::int32_t>(static_cast<std::uint32_t>(second_))};
+  }
+  SrcLoc srcLoc() const {
+    switch (kind()) {
+      case kSpan: {
+        const std::intptr_t apart = static_cast<std::int32_t>(second_ >> 32);
+        const auto last = static_cast<std::uintptr_t>(static_cast<std::intptr_t>(first_ & ~kKindBits) +
+                                                      apart * static_cast<std::intptr_t>(sizeof(Token)));
+        return SrcLoc{TokSpan{*token(), *reinterpret_cast<const Token*>(last)}};
+      }
+      case kPos: return SrcLoc{TokPos{*token()}};
+      case kNone: return SrcLoc{NoLocation{}};
+      default: return wide()->loc;
+    }
+  }
+
+ private:
+  struct Wide {
+    NodeId id;
+    SrcLoc loc;
+  };
+  enum : std::uintptr_t { kSpan, kPos, kNone, kWide, kKindBits = 3 };
+  static_assert(alignof(Token) > kKindBits && alignof(Wide) > kKindBits);
+
+  static std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+  std::uintptr_t kind() const { return first_ & kKindBits; }
+  const Token* token() const { return reinterpret_cast<const Token*>(first_ & ~kKindBits); }
+  const Wide* wide() const { return reinterpret_cast<const Wide*>(first_ & ~kKindBits); }
+
+  std::uintptr_t first_ = kNone;
+  std::uint64_t second_ = 0xFFFFFFFFu;  // id -1
+};
+static_assert(sizeof(PackedLabel) == 16);
+
 // A located node of the tree: the record {nodeId, srcLoc, unLabel}. The
 // three fields live together in one shared, immutable node, so a Labeled is
-// a single pointer and copies share the node. The node keeps its location
-// packed (PackedLoc), and srcLoc() reads it back as a SrcLoc.
+// a single pointer and copies share the node. The node keeps its id and
+// location packed (PackedLabel); nodeId() and srcLoc() read them back.
 template <class T>
 class Labeled {
  public:
@@ -97,39 +178,42 @@ class Labeled {
   Labeled(NodeId id, const SrcLoc& loc, T payload) : n_(std::in_place, id, loc, std::move(payload)) {}
   explicit Labeled(Node n) : n_(std::in_place, n.nodeId, n.srcLoc, std::move(n.unLabel)) {}
 
-  NodeId nodeId() const { return n_->nodeId; }
-  SrcLoc srcLoc() const { return n_->srcLoc.unpack(); }
+  NodeId nodeId() const { return n_->label.nodeId(); }
+  SrcLoc srcLoc() const { return n_->label.srcLoc(); }
   const T& unLabel() const { return n_->unLabel; }
-  Node node() const { return Node(n_->nodeId, srcLoc(), n_->unLabel); }
+  Node node() const { return Node(nodeId(), srcLoc(), n_->unLabel); }
   // True when both hold the very same node (not merely equal ones).
   bool sharesNodeWith(const Labeled& o) const { return n_.sharesNodeWith(o.n_); }
+  // Gives the node another id in place. Only for a tree that no one else
+  // holds yet (see Box), as shiftFreshNodeIds does.
+  void changeFreshNodeId(NodeId id) const {
+    auto& label = const_cast<PackedLabel&>(n_->label);
+    label = PackedLabel(id, label.srcLoc());
+  }
 
-  // The node id by reference (a fresh tree's ids are shifted in place,
-  // see shiftFreshNodeIds), the location as a value.
   template <int = 0>
   auto fields() const {
-    return std::tuple<const NodeId&, SrcLoc, const T&>(n_->nodeId, srcLoc(), n_->unLabel);
+    return std::tuple<NodeId, SrcLoc, const T&>(nodeId(), srcLoc(), n_->unLabel);
   }
   std::strong_ordering operator<=>(const Labeled& o) const { return n_ <=> o.n_; }
   bool operator==(const Labeled& o) const { return n_ == o.n_; }
 
  private:
   struct Stored {
-    NodeId nodeId{-1};
-    PackedLoc srcLoc;
+    PackedLabel label;
     T unLabel;
 
     Stored() = default;
-    Stored(NodeId id, const SrcLoc& loc, T payload) : nodeId(id), srcLoc(loc), unLabel(std::move(payload)) {}
+    Stored(NodeId id, const SrcLoc& loc, T payload) : label(id, loc), unLabel(std::move(payload)) {}
     template <int = 0>
     std::strong_ordering operator<=>(const Stored& o) const {
-      if (auto c = nodeId <=> o.nodeId; c != 0) return c;
-      if (auto c = srcLoc.unpack() <=> o.srcLoc.unpack(); c != 0) return c;
+      if (auto c = label.nodeId() <=> o.label.nodeId(); c != 0) return c;
+      if (auto c = label.srcLoc() <=> o.label.srcLoc(); c != 0) return c;
       return unLabel <=> o.unLabel;
     }
     template <int = 0>
     bool operator==(const Stored& o) const {
-      return nodeId == o.nodeId && srcLoc.unpack() == o.srcLoc.unpack() && unLabel == o.unLabel;
+      return label.nodeId() == o.label.nodeId() && label.srcLoc() == o.label.srcLoc() && unLabel == o.unLabel;
     }
   };
   Box<Stored> n_;

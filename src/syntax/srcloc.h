@@ -113,65 +113,6 @@ struct SrcLoc {
 };
 static_assert(std::is_trivially_copyable_v<SrcLoc>);
 
-// A location as a tree node keeps it: sixteen bytes where a SrcLoc takes
-// forty, read back as the SrcLoc it was made from. A tree has about one node
-// per token, so this is a good part of its memory. The second word is the
-// last token's address for a span (tokens are 8-aligned, so it is never one
-// of the small kind numbers) or the kind of the other locations. A fixed
-// location, which the parser makes only where it joins a location without
-// tokens, is kept out of line.
-class PackedLoc {
- public:
-  PackedLoc() = default;  // NoLocation
-  explicit PackedLoc(const SrcLoc& l) {
-    if (auto* s = std::get_if<TokSpan>(&l.alt)) {
-      first_.tok = &s->first();
-      second_ = reinterpret_cast<std::uintptr_t>(&s->last());
-    } else if (auto* p = std::get_if<TokPos>(&l.alt)) {
-      first_.tok = &p->tok();
-      second_ = kPos;
-    } else if (auto* i = std::get_if<TokIdPos>(&l.alt)) {
-      first_.ids[0] = i->tokId.unTokenId;
-      second_ = kIdPos;
-    } else if (auto* is = std::get_if<TokIdSpan>(&l.alt)) {
-      first_.ids[0] = is->firstId.unTokenId;
-      first_.ids[1] = is->lastId.unTokenId;
-      second_ = kIdSpan;
-    } else if (auto* f = std::get_if<FixedLoc>(&l.alt)) {
-      first_.fixed = new FixedLoc(*f);
-      second_ = kFixed;
-    }
-  }
-  PackedLoc(const PackedLoc& o) : PackedLoc(o.unpack()) {}
-  PackedLoc& operator=(const PackedLoc&) = delete;
-  ~PackedLoc() {
-    if (second_ == kFixed) delete first_.fixed;
-  }
-
-  SrcLoc unpack() const {
-    switch (second_) {
-      case kNone: return SrcLoc{NoLocation{}};
-      case kPos: return SrcLoc{TokPos{*first_.tok}};
-      case kIdPos: return SrcLoc{TokIdPos{TokenId{first_.ids[0]}}};
-      case kIdSpan: return SrcLoc{TokIdSpan{TokenId{first_.ids[0]}, TokenId{first_.ids[1]}}};
-      case kFixed: return SrcLoc{*first_.fixed};
-      default: return SrcLoc{TokSpan{*first_.tok, *reinterpret_cast<const Token*>(second_)}};
-    }
-  }
-
- private:
-  enum : std::uintptr_t { kNone, kPos, kIdPos, kIdSpan, kFixed };
-  static_assert(alignof(Token) > kFixed);
-  union First {
-    const Token* tok;
-    const FixedLoc* fixed;
-    std::int32_t ids[2];
-  };
-  First first_{nullptr};
-  std::uintptr_t second_ = kNone;
-};
-static_assert(sizeof(PackedLoc) == 16);
-
 // The location refers to the tokens given, which must outlive it.
 SrcLoc mkTokPos(const Token& t);
 SrcLoc mkTokSpan(const Token& first, const Token& last);  // no order check

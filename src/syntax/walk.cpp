@@ -60,6 +60,15 @@ struct PreOrder {
       return;
     } else if constexpr (IsBox<V>::value) {
       go(*v);
+    } else if constexpr (IsLabeled<V>::value) {
+      // The node keeps its id and location packed: they are visited as
+      // copies, and an id that the visit changes is changed in the node
+      // (only a fresh tree's ids are, see shiftFreshNodeIds).
+      const NodeId id = v.nodeId();
+      go(id);
+      if (id != v.nodeId()) v.changeFreshNodeId(id);
+      go(v.srcLoc());
+      go(v.unLabel());
     } else if constexpr (SumType<V>) {
       auto one = [&](const auto& a) { go(a); };
       visitActive(v.alt, one);
@@ -92,10 +101,11 @@ TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
 namespace tarnik::syntax {
 
 // Every node of a fresh tree is a non-const object (Box makes it so), so its
-// ids may be written through the const views the walk hands out.
-void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t delta) {
-  visitPreOrder<NodeId>(std::as_const(decls), [from, delta](const NodeId& n) {
-    if (n.unNodeId >= from) const_cast<NodeId&>(n).unNodeId += delta;
+// ids may be written through the const views the walk hands out; the walk
+// carries a changed id into its node.
+void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t to, std::int64_t delta) {
+  visitPreOrder<NodeId>(std::as_const(decls), [from, to, delta](const NodeId& n) {
+    if (n.unNodeId >= from && n.unNodeId < to) const_cast<NodeId&>(n).unNodeId += delta;
   });
 }
 

@@ -247,10 +247,11 @@ void visitPreOrder(const V& v, F&& f) {
   detail::preOrder(v, visit);
 }
 
-// Adds delta to every node id from `from` on, in place. Only for a tree just
+// Adds delta to every node id in [from, to), in place. Only for a tree just
 // built and held by no one else (the parser's pieces): ids shift at most
-// once, so a node reached twice is still right, provided delta is negative.
-void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t delta);
+// once, so a node reached twice is still right, provided the shifted ids
+// fall outside [from, to).
+void shiftFreshNodeIds(std::vector<LDecl>& decls, std::int64_t from, std::int64_t to, std::int64_t delta);
 
 template <class T, class V>
 std::vector<T> collectPreOrder(const V& v) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/fatal.h"
+#include "syntax/record_notation.h"
 #include "tree_builders.h"
 
 namespace tarnik::syntax {
@@ -50,6 +51,57 @@ TEST(Ast, EqualityIsStructuralAndSeesThroughSharing) {
             IntExp{mpz_class("123456789012345678901234567890")});
   EXPECT_LT(IntExp{mpz_class("123456789012345678901234567889")},
             IntExp{mpz_class("123456789012345678901234567890")});
+}
+
+// A node keeps its id and location packed, the common forms in sixteen
+// bytes and the rest out of line; every pair reads back as it was made,
+// from the node, from copies and after the id is changed in place (an
+// out-of-line part shared by a copy, or lost, shows under the sanitizers).
+TEST(Ast, PackedLabelsReadBackAsMade) {
+  const Token tokens[3] = {tok(0, 0, 1, 1, "a"), tok(1, 2, 1, 3, "b"), tok(2, 4, 1, 5, "c")};
+  const Token& far = keptTok(9, 90, 9, 1, "far");  // not in the list above
+  const std::vector<SrcLoc> locations = {
+      NoLocation{},
+      mkTokPos(tokens[1]),
+      mkTokPos(lexer::tokenSentinel),
+      mkTokSpan(tokens[0], tokens[2]),
+      mkTokSpan(tokens[2], tokens[0]),  // no order is asked of a span
+      mkTokSpan(tokens[1], tokens[1]),
+      mkTokSpan(tokens[0], far),
+      mkTokSpan(far, tokens[2]),
+      TokIdPos{TokenId{3}},
+      TokIdSpan{TokenId{-1}, TokenId{2147483647}},
+      FixedLoc{1, 2, 3, 4, 5, 6, 7},
+  };
+  const std::int64_t ids[] = {-1, 0, 7, 2147483647, -2147483648LL, 2147483648LL, -2147483649LL, 1LL << 40};
+  for (const SrcLoc& loc : locations) {
+    for (const std::int64_t id : ids) {
+      const std::string what = std::to_string(id) + " " + recordNotation(loc);
+      const PackedLabel packed(NodeId{id}, loc);
+      EXPECT_EQ(packed.nodeId(), NodeId{id}) << what;
+      EXPECT_EQ(packed.srcLoc(), loc) << what;
+      PackedLabel copy(packed);
+      EXPECT_EQ(copy.srcLoc(), loc) << what;
+      copy = PackedLabel(NodeId{id}, mkTokPos(tokens[0]));
+      EXPECT_EQ(copy.srcLoc(), mkTokPos(tokens[0])) << what;
+      EXPECT_EQ(packed.srcLoc(), loc) << what;
+
+      const LExp node = LExp(NodeId{id}, loc, Exp{Stop{}});
+      EXPECT_EQ(node.nodeId(), NodeId{id}) << what;
+      EXPECT_EQ(node.srcLoc(), loc) << what;
+      EXPECT_EQ(LExp(node.node()), node) << what;
+      for (const std::int64_t other : {std::int64_t{5}, std::int64_t{1} << 33}) {
+        const LExp fresh = LExp(NodeId{id}, loc, Exp{Stop{}});
+        fresh.changeFreshNodeId(NodeId{other});
+        EXPECT_EQ(fresh.nodeId(), NodeId{other}) << what;
+        EXPECT_EQ(fresh.srcLoc(), loc) << what;
+      }
+    }
+  }
+  // The tokens are referred to where they stand, not copied.
+  const SrcLoc span = PackedLabel(NodeId{1}, mkTokSpan(tokens[0], tokens[2])).srcLoc();
+  EXPECT_EQ(&getStartToken(span), &tokens[0]);
+  EXPECT_EQ(&getEndToken(span), &tokens[2]);
 }
 
 TEST(Ast, LabelOperations) {

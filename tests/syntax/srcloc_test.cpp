@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/fatal.h"
-#include "syntax/ast.h"
 #include "syntax/record_notation.h"
 #include "tree_builders.h"
 
@@ -210,32 +209,6 @@ TEST(SrcLoc, ComparisonFollowsTheAlternativeOrderThenTheFields) {
     EXPECT_NE(ascending[i], ascending[i + 1]) << i;
   }
   EXPECT_EQ(mkTokSpan(kC, kT), mkTokSpan(keptTok(2, 3, 1, 4, "c"), kT));
-}
-
-// A node keeps its location packed; every alternative reads back as it was
-// made, from the node and from copies of the packed form (a fixed location
-// is kept out of line: a copy sharing it, or losing it, shows under the
-// sanitizers).
-TEST(SrcLoc, PackedLocationsReadBackAsMade) {
-  const std::vector<SrcLoc> all = {
-      kNone, mkTokPos(kC), mkTokSpan(kIf, kT), mkTokSpan(kT, kIf), mkTokPos(lexer::tokenSentinel),
-      kIdPos, kIdSpan, TokIdSpan{TokenId{-1}, TokenId{2147483647}}, kFixed, FixedLoc{-1, 0, 0, 0, 0, 0, 2147483647},
-  };
-  for (const SrcLoc& loc : all) {
-    const PackedLoc packed(loc);
-    EXPECT_EQ(packed.unpack(), loc) << recordNotation(loc);
-    const PackedLoc copy(packed);
-    EXPECT_EQ(copy.unpack(), loc) << recordNotation(loc);
-    const Labeled<int> node(NodeId{7}, loc, 1);
-    const Labeled<int> shared = node;
-    EXPECT_EQ(node.srcLoc(), loc) << recordNotation(loc);
-    EXPECT_EQ(Labeled<int>(node.node()).srcLoc(), loc) << recordNotation(loc);
-    EXPECT_EQ(shared, node);
-  }
-  // The tokens are referred to, not copied.
-  const SrcLoc span = PackedLoc(mkTokSpan(kIf, kT)).unpack();
-  EXPECT_EQ(&getStartToken(span), &kIf);
-  EXPECT_EQ(&getEndToken(span), &kT);
 }
 
 }  // namespace
