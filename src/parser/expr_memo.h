@@ -21,6 +21,10 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <unordered_map>
 
 #include "parser/facility.h"
@@ -59,6 +63,22 @@ struct SequenceReading {
   Reply<syntax::LExp> reply;
 };
 
+// The texts of identifier spellings, one per spelling: an open-addressing
+// table, since every identifier read (and read again after backtracking)
+// looks its spelling up.
+class SpellingTable {
+ public:
+  syntax::Box<std::string> spelling(std::string_view text);
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::optional<syntax::Box<std::string>> text;
+  };
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 struct ExprMemo {
   // Off: every production is read as written, without memo tables, gates or
   // dispatch on the next token: the reference the tests compare with.
@@ -72,6 +92,9 @@ struct ExprMemo {
   // The process operators' own table (parser/processes.cpp), held here so
   // that it lives exactly as long as the parse.
   std::shared_ptr<void> processes;
+  // One text per identifier spelling, which the identifiers of that
+  // spelling share.
+  SpellingTable spellings;
 };
 
 // The memo tables of the parse s belongs to.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "parser/expr_memo.h"
 #include "parser/labeling.h"
 #include "parser/primitives.h"
 #include "support/fatal.h"
@@ -71,7 +72,7 @@ Reply<std::string_view> identToken(const St& s) {
 }
 
 Reply<Ident> parseIdent(const St& s) {
-  auto ident = map(identToken, [](std::string_view text) { return Ident{syntax::PlainIdent{std::string(text)}}; });
+  auto ident = map(identToken, [&s](std::string_view text) { return Ident{syntax::PlainIdent{exprMemo(s).spellings.spelling(text)}}; });
   return label(kIdentifier, ident)(s);
 }
 

@@ -50,7 +50,7 @@ std::string_view conName(Const c) { return kConstNames[static_cast<std::size_t>(
 std::string_view constSpelling(Const c) { return kConstSpellings[static_cast<std::size_t>(c)]; }
 
 const std::string& unIdent(const Ident& i) {
-  if (auto* p = std::get_if<PlainIdent>(&i.alt)) return p->unIdent;
+  if (auto* p = std::get_if<PlainIdent>(&i.alt)) return *p->unIdent;
   support::fatalError("No match in record selector unIdent");
 }
 

@@ -233,9 +233,16 @@ struct UniqueIdent {
             prologMode, bindType)
 };
 
-// An identifier as spelled in the source.
+// An identifier as spelled in the source. The text is boxed so that the
+// identifiers of one spelling can share it, as the parser's do: there are
+// about as many identifiers in a tree as there are names in the source.
 struct PlainIdent {
-  std::string unIdent;
+  PlainIdent() = default;
+  PlainIdent(const std::string& text) : unIdent(text) {}  // NOLINT: implicit by design
+  PlainIdent(const char* text) : unIdent(std::string(text)) {}  // NOLINT: implicit by design
+  explicit PlainIdent(Box<std::string> shared) : unIdent(std::move(shared)) {}
+
+  Box<std::string> unIdent;
   TK_RECORD_AS(PlainIdent, "Ident", unIdent)
 };
 

@@ -237,7 +237,7 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
   } else if constexpr (std::is_same_v<T, Ident>) {
     visitAlt(v, [&](const auto& i) {
       if constexpr (std::is_same_v<std::decay_t<decltype(i)>, PlainIdent>) {
-        const Attr name = textAttr("unIdent", i.unIdent);
+        const Attr name = textAttr("unIdent", *i.unIdent);
         leaf(sink, "Ident", prefix, Attrs(&name, 1));
       } else {
         sink.open("UIdent", prefix);

@@ -1,6 +1,8 @@
 // Integer literals, identifiers and the built-in name CHAOS.
 #include <string>
+#include <vector>
 
+#include "parser/expr_memo.h"
 #include "parser/grammar_support.h"
 #include "parser/literals.h"
 #include "support/fatal.h"
@@ -67,6 +69,32 @@ TEST(GrammarLiterals, VarExpLabelsIdentThenVar) {
   EXPECT_EQ(runOn(parser::parseVarExp, "x'").tree(), R"(Var(Ident("x'")#0)#1)");
   // The Var itself carries no label of its own.
   EXPECT_EQ(runOn(parser::parseVar, "x").tree(), R"(Var(Ident("x")#0))");
+}
+
+// Identifiers of one spelling share one text, however often the table
+// grows; different spellings never do.
+TEST(GrammarLiterals, IdentifiersOfOneSpellingShareTheirText) {
+  parser::SpellingTable table;
+  std::vector<std::string> names = {"", "a", "ab", "ba", "a'", "\xCE\xBB"};
+  for (int i = 0; i < 5000; ++i) names.push_back("name_" + std::to_string(i));
+  std::vector<syntax::Box<std::string>> first;
+  for (const std::string& n : names) first.push_back(table.spelling(n));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const syntax::Box<std::string> again = table.spelling(std::string(names[i]));
+    EXPECT_EQ(*again, names[i]);
+    EXPECT_TRUE(again.sharesNodeWith(first[i])) << names[i];
+    if (i > 0) {
+      EXPECT_FALSE(again.sharesNodeWith(first[i - 1])) << names[i];
+    }
+  }
+
+  const ModuleRun run = parseText("P = x + y + x\n");
+  ASSERT_TRUE(run.ok()) << run.error();
+  const auto idents = syntax::collectPreOrder<syntax::Ident>(run.module());
+  ASSERT_EQ(idents.size(), 4u);  // P, x, y, x
+  auto text = [](const syntax::Ident& i) { return std::get<syntax::PlainIdent>(i.alt).unIdent; };
+  EXPECT_TRUE(text(idents[1]).sharesNodeWith(text(idents[3])));
+  EXPECT_FALSE(text(idents[1]).sharesNodeWith(text(idents[2])));
 }
 
 TEST(GrammarLiterals, BuiltInName) {
