@@ -37,7 +37,7 @@ extern "C" void onInterrupt(int) {
 // The fourth line of a syntax-error report. The placeholder token, which
 // stands for "no token", shows as an empty text.
 std::string atToken(const lexer::Token& t) {
-  return "at token : " + support::stringLiteral(t.isSentinel() ? std::string_view() : t.tokenString);
+  return "at token : " + support::stringLiteral(t.isSentinel() ? std::string_view() : t.tokenString.view());
 }
 
 // A report that raises while it is produced is replaced by the report of

@@ -1,6 +1,7 @@
 #include "lexer/token.h"
 
 #include <array>
+#include <ostream>
 
 #include "support/fatal.h"
 
@@ -26,6 +27,8 @@ static_assert(countClasses() == kPrimTokenCount, "tokens.def must list every cla
 }  // namespace
 
 std::string_view primTokenName(PrimToken c) { return kNames[primTokenIndex(c)]; }
+
+std::ostream& operator<<(std::ostream& os, const TokenText& t) { return os << t.view(); }
 
 AlexPosn alexMove(AlexPosn p, char32_t c) {
   if (c == U'\n') return AlexPosn{p.alexPos + 1, p.alexLine + 1, 1};

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <compare>
+#include <cstring>
+#include <iosfwd>
+#include <limits>
 #include <utility>
 #include <stdexcept>
 #include <string>
@@ -38,6 +41,49 @@ struct AlexPosn {
 inline constexpr AlexPosn alexStartPos{0, 1, 1};
 AlexPosn alexMove(AlexPosn p, char32_t c);
 
+// A token's text: a view of UTF-8 text owned elsewhere, read as a
+// std::string_view. It keeps its address in two 32-bit words, so that a
+// token is 36 bytes and not 40: a token list has about one token per three
+// bytes of source. Texts are shorter than 4 GiB (the lexer takes less than
+// 2 GiB of source).
+class TokenText {
+ public:
+  constexpr TokenText() = default;
+  TokenText(std::string_view s) : size_(static_cast<std::uint32_t>(s.size())) {  // NOLINT: implicit by design
+    if (s.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("token text too long");
+    const char* p = s.data();
+    std::memcpy(address_, &p, sizeof p);
+  }
+  TokenText(const char* s) : TokenText(std::string_view(s)) {}         // NOLINT: implicit by design
+  TokenText(const std::string& s) : TokenText(std::string_view(s)) {}  // NOLINT: implicit by design
+
+  const char* data() const noexcept {
+    const char* p;
+    std::memcpy(&p, address_, sizeof p);
+    return p;
+  }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string_view view() const noexcept { return {data(), size_}; }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT: implicit by design
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size_; }
+  int compare(std::string_view o) const noexcept { return view().compare(o); }
+
+  friend bool operator==(const TokenText& a, const TokenText& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const TokenText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const TokenText& a, const char* b) noexcept { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const TokenText& a, const TokenText& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  friend std::ostream& operator<<(std::ostream& os, const TokenText& t);
+
+ private:
+  static_assert(sizeof(const char*) == 2 * sizeof(std::uint32_t));
+  std::uint32_t address_[2] = {0, 0};
+  std::uint32_t size_ = 0;
+};
+
 // One token. `tokenString` views UTF-8 text owned by the token list that
 // produced it (see TokenList); tokens built by hand may view literals.
 struct Token {
@@ -45,7 +91,7 @@ struct Token {
   AlexPosn tokenStart;
   std::int32_t tokenLen = 0;
   PrimToken tokenClass = PrimToken::L_EOF;
-  std::string_view tokenString;
+  TokenText tokenString;
 
   bool isSentinel() const { return tokenId.unTokenId == -1; }
 
@@ -54,10 +100,11 @@ struct Token {
     if (auto c = tokenStart <=> o.tokenStart; c != 0) return c;
     if (auto c = tokenLen <=> o.tokenLen; c != 0) return c;
     if (auto c = tokenClass <=> o.tokenClass; c != 0) return c;
-    return tokenString.compare(o.tokenString) <=> 0;
+    return tokenString <=> o.tokenString;
   }
   bool operator==(const Token& o) const { return (*this <=> o) == 0; }
 };
+static_assert(sizeof(Token) == 36);
 
 // Stands for "no token": id -1, position 0 0 0, length 0, empty text.
 inline constexpr Token tokenSentinel{TokenId{-1}, AlexPosn{0, 0, 0}, 0, PrimToken::L_EOF, {}};

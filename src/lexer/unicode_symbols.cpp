@@ -157,12 +157,12 @@ const UnicodeSymbol* lookupDefaultSymbol(PrimToken c) {
 
 std::string_view unicodeTokenString(const Token& t) {
   const UnicodeSymbol* s = lookupDefaultSymbol(t.tokenClass);
-  return s != nullptr ? s->utf8 : t.tokenString;
+  return s != nullptr ? s->utf8 : t.tokenString.view();
 }
 
 std::string_view asciiTokenString(const Token& t) {
   const UnicodeSymbol* s = lookupDefaultSymbol(t.tokenClass);
-  return s != nullptr ? s->ascii : t.tokenString;
+  return s != nullptr ? s->ascii : t.tokenString.view();
 }
 
 std::string unicodeText(const TokenList& list) {

@@ -68,7 +68,7 @@ Reply<mpz_class> parseIntegerLiteral(const St& s) {
 
 Reply<std::string_view> identToken(const St& s) {
   if (s.atEnd() || s.next().tokenClass != PrimToken::L_Ident) return unexpectedNext<std::string_view>(s);
-  return consumeNext(s, s.next().tokenString);
+  return consumeNext(s, s.next().tokenString.view());
 }
 
 Reply<Ident> parseIdent(const St& s) {

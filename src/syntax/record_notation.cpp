@@ -76,7 +76,7 @@ struct Printer {
       label("tokenClass", false);
       put(v.tokenClass, false);
       label("tokenString", false);
-      put(v.tokenString, false);
+      put(v.tokenString.view(), false);
       closeRecord(arg);
     } else if constexpr (std::is_same_v<V, lexer::LexError>) {
       openRecord("LexError", arg);

@@ -1,6 +1,10 @@
-// The token model: positions, short text forms, the sentinel and the
-// order of the classes.
+// The token model: positions, short text forms, the sentinel, the order
+// of the classes and the text view.
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "lexer/token.h"
 #include "support/fatal.h"
@@ -60,6 +64,32 @@ TEST(Token, OrderComparesFieldsInTurn) {
   EXPECT_LT(a, b);
   b.tokenId = TokenId{0};
   EXPECT_GT(a, b);
+}
+
+// A token's text reads back as the view it was made from, wherever that
+// text lives, and compares as that view does.
+TEST(Token, TextReadsBackAsItsView) {
+  const std::string owned = "owned text";
+  const std::string_view views[] = {"", "P", "\xC2\xAC", owned, std::string_view(owned).substr(6)};
+  for (const std::string_view v : views) {
+    const TokenText t(v);
+    EXPECT_EQ(t.data(), v.data());
+    EXPECT_EQ(t.size(), v.size());
+    EXPECT_EQ(std::string_view(t), v);
+    EXPECT_EQ(std::string(t.begin(), t.end()), v);
+    EXPECT_TRUE(t == v);
+    EXPECT_TRUE(t == TokenText(std::string(v)));  // another copy of the same text
+  }
+  EXPECT_EQ(TokenText(owned).data(), owned.data());  // a string is viewed, not copied
+  EXPECT_TRUE(TokenText("a") == "a");
+  EXPECT_FALSE(TokenText("a") == "ab");
+  EXPECT_LT(TokenText("a"), TokenText("ab"));
+  EXPECT_LT(TokenText("ab"), TokenText("b"));
+  EXPECT_GT(TokenText("ab").compare("aa"), 0);
+  std::ostringstream out;
+  out << TokenText("x -> y");
+  EXPECT_EQ(out.str(), "x -> y");
+  EXPECT_TRUE(TokenText().empty());
 }
 
 }  // namespace
