@@ -9,7 +9,10 @@
 // value, pair or map (map values; keys are numbers). A Box is transparent:
 // it stands for the value it holds. Numbers, truth values, texts, big
 // integers, enumerations and the lexer's token types are leaves, and so is a
-// location (SrcLoc): the tokens it refers to are not part of the tree.
+// location (SrcLoc): the tokens it refers to are not part of the tree. A
+// labelled node keeps its id and location packed; walks see them as values
+// read from the node (a pre-order visit that changes the id changes the
+// node's, which only shiftFreshNodeIds does).
 //
 // The walks recurse once per tree level; deep trees are walked on the large
 // stack the front end runs on (support/big_stack.h).
