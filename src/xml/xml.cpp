@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -69,14 +70,33 @@ class AttrList {
   std::size_t size_ = 0;
 };
 
+// The end positions of the long tokens of one document part, each found
+// once. A token's end is found by walking its text, and one token can end
+// many nested nodes (a chain of thousands of prefixes ending in one long
+// name): walking it again for each would take time growing with their
+// product.
+class EndPositions {
+ public:
+  AlexPosn of(const Token& t) {
+    if (t.tokenString.size() < kLongToken) return computeEndPos(t);
+    auto [at, fresh] = ends_.try_emplace(&t);
+    if (fresh) at->second = computeEndPos(t);
+    return at->second;
+  }
+
+ private:
+  static constexpr std::size_t kLongToken = 256;
+  std::unordered_map<const Token*, AlexPosn> ends_;
+};
+
 // The location attributes of a labelled node or comment; none for the
 // locations that carry no positions.
-void addLocation(AttrList& attrs, const SrcLoc& loc) {
+void addLocation(AttrList& attrs, const SrcLoc& loc, EndPositions& ends) {
   std::visit(
       [&](const auto& l) {
         using L = std::decay_t<decltype(l)>;
         if constexpr (std::is_same_v<L, TokSpan>) {
-          const AlexPosn end = computeEndPos(l.last());
+          const AlexPosn end = ends.of(l.last());
           attrs.addNumber("sLine", l.first().tokenStart.alexLine);
           attrs.addNumber("sCol", l.first().tokenStart.alexCol);
           attrs.addNumber("eLine", end.alexLine);
@@ -121,6 +141,8 @@ std::string characterName(char32_t c) {
 // Builds the element tree.
 class TreeSink {
  public:
+  EndPositions ends;
+
   void open(std::string_view name, Attrs prefix, Attrs own = {}) {
     Element e{std::string(name), {}, {}};
     e.attributes.reserve(prefix.size() + own.size());
@@ -155,6 +177,8 @@ class TreeSink {
 // Writes the document text.
 class TextSink {
  public:
+  EndPositions ends;
+
   explicit TextSink(std::string& out) : w_(out) {}
   void open(std::string_view name, Attrs prefix, Attrs own = {}) {
     w_.open(name);
@@ -206,7 +230,7 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
     // A comment of the module: its location, then its text.
     visitAlt(v.first, [&](const auto& c) {
       AttrList attrs;
-      addLocation(attrs, v.second);
+      addLocation(attrs, v.second, sink.ends);
       attrs.add("val", c.text);
       leaf(sink, std::decay_t<decltype(c)>::kName, prefix, attrs.view());
     });
@@ -231,7 +255,7 @@ void emit(const T& v, Sink& sink, Attrs prefix = {}) {
   } else if constexpr (IsLabeled<T>::value) {
     AttrList label;
     label.addNumber("nodeId", v.nodeId().unNodeId);
-    addLocation(label, v.srcLoc());
+    addLocation(label, v.srcLoc(), sink.ends);
     label.add(prefix);
     emit(v.unLabel(), sink, label.view());
   } else if constexpr (std::is_same_v<T, Ident>) {

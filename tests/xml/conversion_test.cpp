@@ -2,6 +2,7 @@
 // of location, compared with documents written out by hand.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,33 @@ TEST(ModuleToXML, WritesVeryDeepTreesOnTheLargeStack) {
 
 namespace tarnik::xml {
 namespace {
+
+// A long token that ends thousands of nested nodes (a chain of prefixes
+// ending in one long name) is walked once for its end, not once for each:
+// walked for each, this takes many seconds.
+TEST(ModuleToXML, FindsTheEndOfALongTokenOnce) {
+  constexpr int kDepth = 5000;
+  const std::string name = std::string(1 << 20, 'X') + "\nYZ";  // ends on line 2, column 3
+  support::runOnLargeStack([&] {
+    const Token last = tok(kDepth, 4 * kDepth, 1, 4 * kDepth + 1, name);
+    std::vector<Token> firsts;
+    firsts.reserve(kDepth);
+    for (int i = 0; i < kDepth; ++i) firsts.push_back(tok(i, 4 * i, 1, 4 * i + 1, "a"));
+    LExp e = node(0, mkTokPos(last), Exp{Stop{}});
+    for (int i = kDepth - 1; i >= 0; --i) e = node(kDepth - i, mkTokSpan(firsts[i], last), Exp{NotExp{std::move(e)}});
+    Module<FromParser> m{};
+    m.moduleDecls.push_back(node(kDepth + 1, Decl{Print{std::move(e)}}));
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string doc = moduleToXMLDocument(m);
+    const bool same = doc == renderXmlDocument(moduleToXML(m));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(same);
+    EXPECT_NE(doc.find("<NotExp nodeId=\"1\" sLine=\"1\" sCol=\"19997\" eLine=\"2\" eCol=\"3\" sPos=\"19996\""),
+              std::string::npos);
+    EXPECT_LT(took.count(), 2.0);
+  });
+}
 
 // A long list of declarations is written in runs on several threads; the
 // document is the same as the element tree's, deep declarations included.
