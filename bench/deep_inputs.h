@@ -3,6 +3,7 @@
 // the front-end benchmark runs them at full size and can write them out.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -65,6 +66,12 @@ inline const std::vector<DeepInput>& deepInputs() {
       {"plus", [](std::size_t n) { return chain("x = ", "1", " + 1", n); }},
       {"arguments", [](std::size_t n) { return chain("f(y) = y\nx = f(", "1", ", 1", n, ")\n"); }},
       {"long-line", [](std::size_t n) { return chain("x = {", "1", ", 1", n, "}\n"); }},
+      // Up to 5000 prefixes (below the nesting bound) ending in one name of
+      // 10n characters, which ends every prefix's node.
+      {"long-name-end",
+       [](std::size_t n) {
+         return "channel a\nP = " + repeat("a -> ", std::min<std::size_t>(n, 5000)) + std::string(10 * n, 'X') + "\n";
+       }},
       {"declarations",
        [](std::size_t n) {
          std::string out;

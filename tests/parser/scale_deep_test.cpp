@@ -41,13 +41,13 @@ std::string outcome(const std::string& text) {
 std::size_t declarationsOf(const bench::DeepInput& shape, std::size_t n) {
   std::string name = shape.name;
   if (name == "declarations") return n;
-  if (name == "prefix" || name == "dots" || name == "arguments") return 2;
+  if (name == "prefix" || name == "dots" || name == "arguments" || name == "long-name-end") return 2;
   return 1;
 }
 
 bool isNesting(const bench::DeepInput& shape) {
-  static const std::string wide[] = {"external-choice", "interleaving", "sequential", "dots",
-                                     "plus",            "arguments",    "long-line",  "declarations"};
+  static const std::string wide[] = {"external-choice", "interleaving", "sequential",   "dots",         "plus",
+                                     "arguments",       "long-line",    "long-name-end", "declarations"};
   for (const std::string& w : wide)
     if (w == shape.name) return false;
   return true;
