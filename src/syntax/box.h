@@ -46,7 +46,7 @@ void destroyCell(NodeHeader* node) noexcept {
   if (cell->inArena) {
     NodeArena* arena = NodeArena::of(cell);
     cell->~Cell();
-    arena->nodeReleased();
+    arena->nodeReleased(cell, sizeof(Cell<T>));
   } else {
     delete cell;
   }

@@ -4,6 +4,22 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TK_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TK_ARENA_ASAN 1
+#endif
+#endif
+#ifdef TK_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#define TK_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define TK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define TK_POISON(p, n) ((void)(p), (void)(n))
+#define TK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace tarnik::syntax {
 
 namespace {
@@ -21,7 +37,22 @@ NodeArena::~NodeArena() {
   for (char* b : blocks_) std::free(b);
 }
 
+namespace {
+// Every room is a whole number of steps, so a recycled room fits any node of
+// its size.
+std::size_t roomOf(std::size_t bytes, std::size_t step) { return (bytes + step - 1) / step * step; }
+}  // namespace
+
 void* NodeArena::allocate(std::size_t bytes, std::size_t align) {
+  bytes = roomOf(bytes, kRoomStep);
+  if (bytes <= kRecycledBytes && align <= kRoomStep) {
+    FreeRoom*& head = free_[bytes / kRoomStep - 1];
+    if (FreeRoom* room = head) {
+      TK_UNPOISON(room, bytes);
+      head = room->next;
+      return room;
+    }
+  }
   auto alignedNext = [&] {
     return (reinterpret_cast<std::uintptr_t>(next_) + align - 1) & ~(std::uintptr_t{align} - 1);
   };
@@ -42,6 +73,21 @@ void* NodeArena::allocate(std::size_t bytes, std::size_t align) {
   }
   next_ = reinterpret_cast<char*>(start + bytes);
   return reinterpret_cast<void*>(start);
+}
+
+void NodeArena::nodeReleased(void* room, std::size_t bytes) noexcept {
+  // On this thread with the scope open, `live_` cannot reach zero here.
+  if (tCurrent == this) recycle(room, bytes);
+  if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void NodeArena::recycle(void* room, std::size_t bytes) noexcept {
+  bytes = roomOf(bytes, kRoomStep);
+  if (bytes > kRecycledBytes) return;
+  FreeRoom*& head = free_[bytes / kRoomStep - 1];
+  head = ::new (room) FreeRoom{head};
+  // Under the address sanitizer a use of a released node is reported.
+  TK_POISON(static_cast<char*>(room) + sizeof(FreeRoom), bytes - sizeof(FreeRoom));
 }
 
 NodeArena* NodeArena::of(const void* node) noexcept {

@@ -7,6 +7,7 @@
 // built elsewhere.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +20,17 @@ class NodeArena {
   NodeArena(const NodeArena&) = delete;
   NodeArena& operator=(const NodeArena&) = delete;
 
-  // Room for one node, on the thread whose scope made the arena; the node
-  // counts once it is built (nodeMade).
+  // Room for one node, on the thread whose scope made the arena: the room
+  // of a released node of the same size where there is one, else fresh
+  // room. The node counts once it is built (nodeMade).
   void* allocate(std::size_t bytes, std::size_t align);
   void nodeMade() noexcept { ++made_; }
-  // A node made in this arena is gone; the arena goes with the last one
-  // once its scope has ended.
-  void nodeReleased() noexcept {
-    if (live_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-  }
+  // A node made in this arena is gone, and its room of `bytes` at `room`
+  // with it. A node released on the arena's own thread while its scope is
+  // open leaves its room for the next node of its size: readings that a
+  // parse throws away would otherwise keep their memory until the whole
+  // tree goes. The arena goes with the last node once its scope has ended.
+  void nodeReleased(void* room, std::size_t bytes) noexcept;
 
   // The arena a node allocated from some arena lives in.
   static NodeArena* of(const void* node) noexcept;
@@ -45,8 +48,18 @@ class NodeArena {
   ~NodeArena();
   void close() noexcept;
 
+  // Rooms of released nodes, by size in steps of kRoomStep up to
+  // kRecycledBytes; each begins with the link to the next.
+  static constexpr std::size_t kRoomStep = 8;
+  static constexpr std::size_t kRecycledBytes = 256;
+  struct FreeRoom {
+    FreeRoom* next;
+  };
+  void recycle(void* room, std::size_t bytes) noexcept;
+
   std::atomic<std::int64_t> live_{kOpen};
   std::int64_t made_ = 0;
+  std::array<FreeRoom*, kRecycledBytes / kRoomStep> free_{};
   std::vector<char*> blocks_;
   char* next_ = nullptr;
   char* end_ = nullptr;

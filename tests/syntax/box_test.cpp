@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -89,6 +91,48 @@ TEST(Box, NodesLargerThanABlockAndFailedConstructionsInAnArena) {
   EXPECT_EQ((*big)->bytes.back(), 'z');
   big.reset();
   EXPECT_EQ(**small, "before");
+}
+
+// While its scope is open, a node released on the arena's thread leaves its
+// room for the next node of its size (a parse throws many readings away);
+// one released on another thread, or after the scope, does not, and a room
+// is never taken by a node of another size. Values stay whole throughout.
+TEST(Box, ReleasedRoomIsReusedOnlyOnTheArenasThreadWhileItsScopeIsOpen) {
+  struct Pair {
+    std::int64_t a, b;
+    bool operator==(const Pair&) const = default;
+  };
+  std::optional<Box<std::string>> afterScope;
+  {
+    const NodeArenaScope scope;
+    std::optional<Box<std::string>> first(std::string("first"));
+    const void* room = &**first;
+    first.reset();
+    const Box<Pair> other(Pair{1, 2});  // another size
+    EXPECT_NE(static_cast<const void*>(&*other), room);
+    const Box<std::string> second(std::string("second"));
+    EXPECT_EQ(static_cast<const void*>(&*second), room);
+    EXPECT_EQ(*second, "second");
+    EXPECT_EQ(*other, (Pair{1, 2}));
+
+    std::optional<Box<std::string>> away(std::string("away"));
+    const void* awayRoom = &**away;
+    std::thread([moved = std::move(away)]() mutable { moved.reset(); }).join();
+    const Box<std::string> third(std::string("third"));
+    EXPECT_NE(static_cast<const void*>(&*third), awayRoom);
+    EXPECT_EQ(*third, "third");
+
+    // Many made and released in turn take few rooms.
+    std::vector<const void*> rooms;
+    for (int i = 0; i < 1000; ++i) {
+      const Box<std::string> b(std::to_string(i));
+      if (std::find(rooms.begin(), rooms.end(), static_cast<const void*>(&*b)) == rooms.end()) rooms.push_back(&*b);
+      EXPECT_EQ(*b, std::to_string(i));
+    }
+    EXPECT_EQ(rooms.size(), 1u);
+    afterScope.emplace(std::string("kept"));
+  }
+  afterScope.reset();  // the arena's last node: the arena goes
 }
 
 }  // namespace
