@@ -75,12 +75,13 @@ inline std::int64_t unNodeId(NodeId n) { return n.unNodeId; }
 // A node's id and location as the node keeps them: sixteen bytes where the
 // two take forty-eight as values. A tree has about one node per token, so
 // this is a good part of its memory. The first word is the address of the
-// location's first token with the kind in its low bits (tokens are
-// 8-aligned); the second holds the id and, for a span, how far the last
-// token stands from the first in their list. What does not fit so (an id
-// beyond 32 bits, a fixed location or one of token ids, a span whose tokens
-// are not in one list) is kept out of line; the parser makes none of these
-// but the fixed locations where it joins a location without tokens.
+// location's first token with the kind in its two low bits (tokens are
+// 4-aligned); the second holds the id and, for a span, how many tokens on
+// from the first the last one stands. What does not fit so (an id beyond
+// 32 bits, a fixed location or one of token ids, a span whose last token is
+// not a whole number of tokens away, as when the two are in different
+// lists) is kept out of line; the parser makes none of these but the fixed
+// locations where it joins a location without tokens.
 class PackedLabel {
  public:
   PackedLabel() = default;  // id -1, NoLocation
@@ -234,8 +235,9 @@ struct UniqueIdent {
 };
 
 // An identifier as spelled in the source. The text is boxed so that the
-// identifiers of one spelling can share it, as the parser's do: there are
-// about as many identifiers in a tree as there are names in the source.
+// identifiers of one spelling can share it, as the parser's do: a tree holds
+// an identifier for every name written in the source, and a source spells
+// few names many times over.
 struct PlainIdent {
   PlainIdent() = default;
   PlainIdent(const std::string& text) : unIdent(text) {}  // NOLINT: implicit by design

@@ -38,9 +38,9 @@ NodeArena::~NodeArena() {
 }
 
 namespace {
-// Every room is a whole number of steps, so a recycled room fits any node of
-// its size.
-std::size_t roomOf(std::size_t bytes, std::size_t step) { return (bytes + step - 1) / step * step; }
+// Every room is a whole number of steps, at least one (room for the link of
+// a released room), so a recycled room fits any node of its size.
+std::size_t roomOf(std::size_t bytes, std::size_t step) { return std::max(step, (bytes + step - 1) / step * step); }
 }  // namespace
 
 void* NodeArena::allocate(std::size_t bytes, std::size_t align) {
