@@ -102,7 +102,7 @@ TEST(Box, ReleasedRoomIsReusedOnlyOnTheArenasThreadWhileItsScopeIsOpen) {
     std::int64_t a, b;
     bool operator==(const Pair&) const = default;
   };
-  std::optional<Box<std::string>> afterScope;
+  std::vector<Box<std::string>> afterScope;
   {
     const NodeArenaScope scope;
     std::optional<Box<std::string>> first(std::string("first"));
@@ -130,9 +130,9 @@ TEST(Box, ReleasedRoomIsReusedOnlyOnTheArenasThreadWhileItsScopeIsOpen) {
       EXPECT_EQ(*b, std::to_string(i));
     }
     EXPECT_EQ(rooms.size(), 1u);
-    afterScope.emplace(std::string("kept"));
+    afterScope.emplace_back(std::string("kept"));
   }
-  afterScope.reset();  // the arena's last node: the arena goes
+  afterScope.clear();  // the arena's last node: the arena goes
 }
 
 }  // namespace
