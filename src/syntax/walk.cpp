@@ -63,11 +63,14 @@ struct PreOrder {
     } else if constexpr (IsLabeled<V>::value) {
       // The node keeps its id and location packed: they are visited as
       // copies, and an id that the visit changes is changed in the node
-      // (only a fresh tree's ids are, see shiftFreshNodeIds).
-      const NodeId id = v.nodeId();
-      go(id);
-      if (id != v.nodeId()) v.changeFreshNodeId(id);
-      go(v.srcLoc());
+      // (only a fresh tree's ids are, see shiftFreshNodeIds). Both are
+      // leaves, so they are read only for a walk that looks for them.
+      if (visit.target == typeTag<NodeId>()) {
+        const NodeId id = v.nodeId();
+        go(id);
+        if (id != v.nodeId()) v.changeFreshNodeId(id);
+      }
+      if (visit.target == typeTag<SrcLoc>()) go(v.srcLoc());
       go(v.unLabel());
     } else if constexpr (SumType<V>) {
       auto one = [&](const auto& a) { go(a); };
