@@ -1,0 +1,91 @@
+// Documents for the printers: text laid out in lines, composed beside and
+// above one another, and rendered once at the end.
+//
+// A document is either empty (no lines at all; it vanishes from every
+// composition) or a sequence of lines, each an indentation and a text.
+// Widths count code points of the UTF-8 texts. No operation offers a
+// layout choice, so a rendering depends on nothing but the document.
+//
+//   beside(a, b)       b's first line continues a's last line; b's further
+//                      lines keep their place relative to b's first line,
+//                      which now starts where a's last line ends
+//   besideSpace(a, b)  the same with a blank between (none next to an empty
+//                      side; a zero-length text keeps it)
+//   above(a, b)        b's lines below a's; b's first line shares a's last
+//                      line, padded with blanks, when a's last line ends
+//                      before the column at which b's first line is nested
+//   nest(k, d)         every line of d k columns further right
+//
+// A document keeps the texts of its lines in one buffer, so that writers
+// that grow one document (the in-place operations) take time in proportion
+// to what they append, and rendering turns the buffer into the output
+// text where it stands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnik::support {
+
+class Doc {
+ public:
+  Doc() = default;  // the empty document
+
+  bool isEmpty() const { return lines_.empty(); }
+
+  // In place: *this = beside(*this, text(s)), and so on.
+  Doc& append(std::string_view s);
+  Doc& appendBeside(Doc b);
+  Doc& appendBesideSpace(Doc b);
+  Doc& appendAbove(Doc b);
+
+  // Every line k columns further right.
+  Doc& indent(std::int64_t k);
+
+  friend Doc text(std::string_view s);
+  friend std::string render(Doc d);
+
+ private:
+  struct Line {
+    std::size_t end;      // one past the line's last byte in text_
+    std::int64_t indent;  // columns before the text
+  };
+
+  void join(Doc&& b, std::int64_t gap, std::int64_t shift);
+
+  // The lines' texts in order, each line but the last followed by a line
+  // feed; line i starts one byte after line i-1 ends.
+  std::string text_;
+  std::vector<Line> lines_;
+  // Widths of the first and the last line's texts: all that composition
+  // needs to know of the lines' widths.
+  std::int64_t firstWidth_ = 0;
+  std::int64_t lastWidth_ = 0;
+};
+
+Doc text(std::string_view s);  // one line; a zero-length text is a line too
+Doc beside(Doc a, Doc b);
+Doc besideSpace(Doc a, Doc b);
+Doc above(Doc a, Doc b);
+Doc nest(std::int64_t k, Doc d);
+
+Doc hcat(std::vector<Doc> ds);  // beside, from the left
+Doc hsep(std::vector<Doc> ds);  // besideSpace, from the left
+Doc vcat(std::vector<Doc> ds);  // above, from the top
+
+// p beside every element but the last.
+std::vector<Doc> punctuate(const Doc& p, std::vector<Doc> ds);
+
+Doc parens(Doc d);
+Doc brackets(Doc d);
+Doc braces(Doc d);
+
+// Each line as its indentation in blanks (none for a negative one) and its
+// text, the lines joined by line feeds, nothing after the last; the empty
+// document renders as no text. The drivers' line length (100) and ribbons
+// (1.5) would only matter to a layout choice, which no document has.
+std::string render(Doc d);
+
+}  // namespace tarnik::support

@@ -1,0 +1,163 @@
+#include "support/document.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnik::support {
+namespace {
+
+Doc t(const char* s) { return text(s); }
+
+// if b / then A / else B, the branches nested under the condition.
+Doc ifte(const char* c, const char* a, const char* b) {
+  return vcat({nest(2, text(std::string("if ") + c)), nest(4, text(std::string("then ") + a)),
+               nest(4, text(std::string("else ") + b))});
+}
+
+// The separator a printer puts after every declaration of a `let` but the last.
+Doc letSeparator() { return above(t(""), nest(4, t(""))); }
+
+struct Example {
+  const char* name;
+  std::function<Doc()> doc;
+  const char* rendering;
+};
+
+class DocumentExamples : public testing::TestWithParam<Example> {};
+
+TEST_P(DocumentExamples, RendersExactly) { EXPECT_EQ(render(GetParam().doc()), GetParam().rendering); }
+
+const Example kExamples[] = {
+    {"NestBesideTextIsAbsorbed", [] { return besideSpace(t("P ="), nest(2, t("x"))); }, "P = x"},
+    {"NestBesideEmptyStays", [] { return beside(Doc(), nest(2, t("x"))); }, "  x"},
+    {"NestBesideZeroLengthTextIsAbsorbed", [] { return beside(t(""), nest(4, t("x"))); }, "x"},
+    {"FurtherLinesRelativeToStartColumn", [] { return beside(t("ab"), nest(2, above(t("c"), t("d")))); },
+     "abc\n  d"},
+    {"NestOnLeftOperandIsKept",
+     [] { return beside(nest(2, above(t("a"), t("bb"))), above(t("c"), t("d"))); }, "  a\n  bbc\n    d"},
+    {"SpaceAfterMultiLine", [] { return besideSpace(above(t("a"), t("b")), t("c")); }, "a\nb c"},
+    {"BranchesUnderCondition", [] { return besideSpace(t("P ="), ifte("b", "A", "B")); },
+     "P = if b\n      then A\n      else B"},
+    {"ParenthesisedIfte",
+     [] { return besideSpace(t("P ="), besideSpace(parens(ifte("b", "A", "B")), besideSpace(t("[]"), t("Q")))); },
+     "P = (if b\n       then A\n       else B) [] Q"},
+    {"AboveSharesLineWhenItEndsBeforeNesting", [] { return above(t("a"), nest(2, t("c"))); }, "a c"},
+    {"AboveStacksWhenLineReachesNesting", [] { return above(t("ab"), nest(2, t("c"))); }, "ab\n  c"},
+    {"LetSeparatorIsFourBlanks", [] { return letSeparator(); }, "    "},
+    {"LetSeparatorBesideDeclaration", [] { return beside(t("X = 1"), letSeparator()); }, "X = 1    "},
+    {"Let",
+     [] {
+       return besideSpace(t("P ="), vcat({nest(2, t("let")),
+                                           vcat({beside(t("X = 1"), letSeparator()), t("Y = 2")}),
+                                           nest(2, t("within X + Y"))}));
+     },
+     "P = let\n  X = 1    \n  Y = 2\n    within X + Y"},
+    {"LetSeparatorJoinsLastLineOfMultiLineDeclaration",
+     [] {
+       Doc decl = besideSpace(t("X ="), ifte("b", "1", "2"));
+       return besideSpace(t("P ="), vcat({nest(2, t("let")), vcat({beside(std::move(decl), letSeparator()), t("Y = 3")}),
+                                           nest(2, t("within X"))}));
+     },
+     "P = let\n  X = if b\n        then 1\n        else 2    \n  Y = 3\n    within X"},
+    {"SpaceVanishesWithEmpty", [] { return besideSpace(besideSpace(t("{"), Doc()), t("}")); }, "{ }"},
+    {"SpaceKeptBesideZeroLengthText", [] { return besideSpace(besideSpace(t("{"), t("")), t("}")); }, "{  }"},
+    {"ZeroLengthTextInOperator", [] { return besideSpace(besideSpace(t("a"), besideSpace(t(""), t("-"))), t("b")); },
+     "a  - b"},
+    {"HsepDropsEmpty", [] { return hsep({Doc(), t("a"), Doc()}); }, "a"},
+    {"HsepKeepsZeroLengthText", [] { return hsep({t(""), t("a")}); }, " a"},
+    {"VcatDropsEmpty", [] { return vcat({Doc(), t("x")}); }, "x"},
+    {"VcatKeepsZeroLengthTextAsLine", [] { return vcat({t(""), t("x")}); }, "\nx"},
+    {"PunctuatedVerticalList",
+     [] { return besideSpace(t("subtype S ="), vcat(punctuate(t(" |"), {t("A"), t("B.Int")}))); },
+     "subtype S = A |\n            B.Int"},
+    {"EmptyRendersAsNothing", [] { return Doc(); }, ""},
+    {"ZeroLengthTextRendersAsNothing", [] { return t(""); }, ""},
+    {"NestedSingleLine", [] { return nest(3, t("a")); }, "   a"},
+    {"WidthCountsCodePoints", [] { return beside(t("\xce\xbb x \xe2\x86\x92"), above(t("y"), t("z"))); },
+     "\xce\xbb x \xe2\x86\x92y\n     z"},
+    {"BracketsAndBraces", [] { return hcat({brackets(t("a")), braces(hsep({t("b"), t("c")}))}); }, "[a]{b c}"},
+    {"NegativeIndentationWritesNoBlanks", [] { return above(t("a"), nest(-3, t("b"))); }, "a\nb"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layout, DocumentExamples, testing::ValuesIn(kExamples),
+                         [](const testing::TestParamInfo<Example>& info) { return std::string(info.param.name); });
+
+// Documents of several lines, nested and overlapping in different ways.
+std::vector<std::function<Doc()>> mixedDocuments() {
+  return {
+      [] { return t("a"); },
+      [] { return t(""); },
+      [] { return Doc(); },
+      [] { return nest(3, above(t("bb"), nest(2, t("c")))); },
+      [] { return above(nest(4, t("x")), t("yyyyyy")); },
+      [] { return besideSpace(t("P ="), ifte("b", "A", "B")); },
+      [] { return nest(1, above(t(""), nest(4, t("")))); },
+  };
+}
+
+TEST(DocumentLaws, CompositionsAreAssociativeWithEmptyAsUnit) {
+  using Op = Doc (*)(Doc, Doc);
+  const Op ops[] = {&beside, &besideSpace, &above};
+  const auto docs = mixedDocuments();
+  for (Op op : ops) {
+    for (const auto& a : docs) {
+      EXPECT_EQ(render(op(a(), Doc())), render(a()));
+      EXPECT_EQ(render(op(Doc(), a())), render(a()));
+      for (const auto& b : docs) {
+        for (const auto& c : docs) {
+          EXPECT_EQ(render(op(op(a(), b()), c())), render(op(a(), op(b(), c()))));
+        }
+      }
+    }
+  }
+}
+
+TEST(DocumentLaws, InPlaceOperationsAgreeWithTheirValueForms) {
+  const auto docs = mixedDocuments();
+  for (const auto& a : docs) {
+    for (const auto& b : docs) {
+      Doc x = a();
+      EXPECT_EQ(render(std::move(x.appendBeside(b()))), render(beside(a(), b())));
+      Doc y = a();
+      EXPECT_EQ(render(std::move(y.appendBesideSpace(b()))), render(besideSpace(a(), b())));
+      Doc z = a();
+      EXPECT_EQ(render(std::move(z.appendAbove(b()))), render(above(a(), b())));
+    }
+  }
+  Doc w = above(t("a"), nest(2, t("b")));
+  EXPECT_EQ(render(std::move(w.append("c").append("d"))), "a bcd");
+}
+
+TEST(DocumentLaws, LongLinesAreNeverBroken) {
+  const std::string longText(5000, 'x');
+  Doc d = text(longText);
+  d.append(" :- ").appendBeside(parens(hcat(punctuate(t(","), {t("a"), t("b")}))));
+  EXPECT_EQ(render(std::move(d)), longText + " :- (a,b)");
+}
+
+// A writer growing one document fact by fact, and a term growing to the
+// right, take time in proportion to their text.
+TEST(DocumentScale, GrowingInPlaceIsLinear) {
+  const auto start = std::chrono::steady_clock::now();
+  Doc file;
+  for (int i = 0; i < 1'000'000; ++i) {
+    Doc fact = text("'fact'(");
+    fact.append(std::to_string(i)).append(").");
+    file.appendAbove(std::move(fact));
+  }
+  Doc term;
+  for (int i = 0; i < 1'000'000; ++i) term.append("'f'(").appendBeside(nest(2, t("x"))).append(")");
+  const std::string facts = render(std::move(file));
+  const std::string line = render(std::move(term));
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(facts.substr(0, 21), "'fact'(0).\n'fact'(1).");
+  EXPECT_EQ(line.size(), 6'000'000u);
+  EXPECT_LT(seconds, 10.0);
+}
+
+}  // namespace
+}  // namespace tarnik::support
