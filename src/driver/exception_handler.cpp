@@ -7,10 +7,12 @@
 
 #include "lexer/token.h"
 #include "parser/parse_error.h"
+#include "rename/rename.h"
 #include "support/fatal.h"
 #include "support/output_file.h"
 #include "support/string_literal.h"
 #include "support/text_file.h"
+#include "syntax/record_notation.h"
 
 namespace tarnik::driver {
 namespace {
@@ -56,6 +58,8 @@ std::optional<std::string> errorReport(std::exception_ptr error) {
   } catch (const parser::ParseException& e) {
     const parser::ParseError& p = e.err;
     return lines({"parseError", p.parseErrorMsg, lexer::pprintAlexPosn(p.parseErrorPos), atToken(p.parseErrorToken)});
+  } catch (const rename::RenameException& e) {
+    return lines({"renameError", e.err.renameErrorMsg, syntax::recordNotation(e.err.renameErrorLoc)});
   } catch (const support::FatalError& e) {
     return lines({"unexpected error call", e.what()});
   } catch (const std::bad_alloc&) {

@@ -1,6 +1,7 @@
 #include "driver/exec_command.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,21 +52,32 @@ void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& mod
   if (t.prettyOut) stageNotBuilt("--prettyOut", "CSPM pretty printer");
 }
 
+// The trees of the syntax-tree outputs: the parsed module with its tokens,
+// and the renamed one, which refers to the same tokens.
+struct SyntaxTrees {
+  ParsedModule parsed;
+  std::optional<syntax::Module<syntax::FromRenaming>> renamed;
+};
+
 // Releasing a large tree node by node takes about as long as writing it
 // out, and the process ends right after the outputs are written. So the
-// last tree parsed is kept, and taken back by the system at exit; a later
-// run in the same process releases the one before.
-void keepUntilExit(std::unique_ptr<ParsedModule> parsed) {
-  static ParsedModule* kept = nullptr;
-  delete std::exchange(kept, parsed.release());
+// last trees made are kept, and taken back by the system at exit; a later
+// run in the same process releases the ones before.
+void keepUntilExit(std::unique_ptr<SyntaxTrees> trees) {
+  static SyntaxTrees* kept = nullptr;
+  delete std::exchange(kept, trees.release());
 }
 
 // One parse (and renaming) serves both files.
 void syntaxTreeOutputs(const Translate& t) {
-  auto parsed = std::make_unique<ParsedModule>(parseFile(t.src));
-  if (t.rename) stageNotBuilt("--rename", "renamer");
-  writeSyntaxTreeOutputs(t, parsed->module);
-  keepUntilExit(std::move(parsed));
+  auto trees = std::make_unique<SyntaxTrees>(SyntaxTrees{parseFile(t.src), std::nullopt});
+  if (t.rename) {
+    trees->renamed = eitherToExc(rename::renameModule(trees->parsed.module)).module;
+    writeSyntaxTreeOutputs(t, *trees->renamed);
+  } else {
+    writeSyntaxTreeOutputs(t, trees->parsed.module);
+  }
+  keepUntilExit(std::move(trees));
 }
 
 void tokenStreamOutputs(const Translate& t) {

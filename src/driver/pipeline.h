@@ -9,6 +9,7 @@
 
 #include "lexer/lexer.h"
 #include "parser/parser.h"
+#include "rename/rename.h"
 #include "syntax/ast.h"
 
 namespace tarnik::driver {
@@ -50,6 +51,22 @@ ParsedModule parseString(std::string text);
 // exception of its kind.
 lexer::TokenList eitherToExc(lexer::LexResult result);
 syntax::Module<syntax::FromParser> eitherToExc(parser::ParseResult result);
+rename::Renamed eitherToExc(rename::RenameResult result);
+
+// The parsed module of a file and its renaming, which refers to the parsed
+// module's tokens.
+struct BenchmarkedModules {
+  ParsedModule parsed;
+  syntax::Module<syntax::FromRenaming> renamed;
+};
+
+// Reads, lexes, parses and renames the file at `path`, and writes to
+// standard output "Reading File " and the path, then, once every stage has
+// passed, "Parsing OK" and the process CPU time of lexing, parsing,
+// renaming and all three, in whole milliseconds. Raises the input/output
+// failure of the read or the first stage's error (no timing is written
+// then). Runs on the large stack, as the front end does.
+BenchmarkedModules benchmarkFrontend(const std::string& path);
 
 // Run `action`; when it raises the error of their kind, return
 // handler(error) instead. Every other error passes unchanged.
@@ -67,6 +84,15 @@ auto handleParseError(Handler&& handler, Action&& action) -> decltype(action()) 
   try {
     return action();
   } catch (const parser::ParseException& e) {
+    return handler(e.err);
+  }
+}
+
+template <class Handler, class Action>
+auto handleRenameError(Handler&& handler, Action&& action) -> decltype(action()) {
+  try {
+    return action();
+  } catch (const rename::RenameException& e) {
     return handler(e.err);
   }
 }

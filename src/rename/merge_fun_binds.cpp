@@ -1,0 +1,83 @@
+// Merging the clauses of functions: the parser makes every clause a FunBind
+// of its own, and adjacent clauses of one function become one FunBind here.
+#include <optional>
+
+#include "rename/rename.h"
+#include "support/fatal.h"
+#include "syntax/walk.h"
+
+namespace tarnik::rename {
+
+using namespace syntax;
+
+namespace {
+
+bool sameFunction(const LDecl& a, const LDecl& b) {
+  const auto* f = std::get_if<FunBind>(&a.unLabel().alt);
+  const auto* g = std::get_if<FunBind>(&b.unLabel().alt);
+  return f && g && f->name.unLabel() == g->name.unLabel();
+}
+
+const FunCase& getFunCase(const LDecl& d) {
+  const auto* f = std::get_if<FunBind>(&d.unLabel().alt);
+  if (!f) support::fatalError("mergeFunBinds : internal error");
+  if (f->cases.size() != 1) support::fatalError("mergeFunBinds: function already has several cases !");
+  return f->cases.front();
+}
+
+// group[0] .. group[n - 1] as one declaration.
+LDecl joinGroup(const LDecl* group, std::size_t n) {
+  if (n == 0) support::fatalError("unreachable : groupBy empty group ?");
+  const LDecl& first = group[0];
+  const auto* f = std::get_if<FunBind>(&first.unLabel().alt);
+  if (!f) return first;
+  if (n == 1 && f->cases.size() == 1) return first;  // nothing to join: the node stays shared
+  std::vector<FunCase> cases;
+  cases.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) cases.push_back(getFunCase(group[i]));
+  return setNode(first, Decl{FunBind{f->name, std::move(cases)}});
+}
+
+// Whether mergeDecls changes anything: two adjacent clauses of one function.
+// A FunBind without exactly one clause is passed to mergeDecls too, which
+// reports it.
+bool needsMerge(const std::vector<LDecl>& decls) {
+  for (std::size_t i = 0; i < decls.size(); ++i) {
+    if (i + 1 < decls.size() && sameFunction(decls[i], decls[i + 1])) return true;
+    if (const auto* f = std::get_if<FunBind>(&decls[i].unLabel().alt); f && f->cases.size() != 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<LDecl> mergeDecls(const std::vector<LDecl>& decls) {
+  std::vector<LDecl> out;
+  out.reserve(decls.size());
+  for (std::size_t start = 0; start < decls.size();) {
+    std::size_t end = start + 1;
+    while (end < decls.size() && sameFunction(decls[start], decls[end])) ++end;
+    out.push_back(joinGroup(&decls[start], end - start));
+    start = end;
+  }
+  return out;
+}
+
+Module<FromParser> mergeFunBinds(const Module<FromParser>& m) {
+  // Most modules have nothing to merge inside their lets: a look through
+  // the tree is much cheaper than rewriting it.
+  bool letsChange = false;
+  visitPreOrder<Let>(m, [&](const Let& l) { letsChange = letsChange || needsMerge(l.decls); });
+  Module<FromParser> out =
+      letsChange ? rewriteBottomUp<Exp>(m,
+                                        [](const Exp& e) -> std::optional<Exp> {
+                                          const auto* l = std::get_if<Let>(&e.alt);
+                                          if (!l || !needsMerge(l->decls)) return std::nullopt;
+                                          return Exp{Let{mergeDecls(l->decls), l->body}};
+                                        })
+                 : m;
+  if (needsMerge(out.moduleDecls)) out.moduleDecls = mergeDecls(out.moduleDecls);
+  return out;
+}
+
+}  // namespace tarnik::rename
