@@ -103,7 +103,10 @@ bool RenameState::nameTaken(std::string_view candidate) const {
 // binding's number plus 10, 11, ... after it: the first that is free. A
 // candidate is taken when its Prolog form is that of a name handed out, so
 // that no two variables meet in one Prolog variable (x' and x_quote).
-std::string RenameState::freshName(std::string_view name, std::int64_t number) const {
+// Numbers are tried from where the last numbered name of the same written
+// name was found, when that is further on: everything before it is taken,
+// so a name bound many times costs no more per binding.
+std::string RenameState::freshName(const std::string& name, std::int64_t number) {
   std::string candidate(name);
   if (!nameTaken(candidate)) return candidate;
   for (char digit = '2'; digit <= '9'; ++digit) {
@@ -111,10 +114,18 @@ std::string RenameState::freshName(std::string_view name, std::int64_t number) c
     candidate += digit;
     if (!nameTaken(candidate)) return candidate;
   }
-  for (std::int64_t n = number + 10;; ++n) {
+  std::int64_t* last = lastNumber_.find(name);
+  if (!last) {
+    last = &lastNumber_.insert(numberedNames_.emplace_back(name));
+    *last = number + 9;
+  }
+  for (std::int64_t n = std::max(number + 10, *last + 1);; ++n) {
     candidate.resize(name.size());
     candidate += std::to_string(n);
-    if (!nameTaken(candidate)) return candidate;
+    if (!nameTaken(candidate)) {
+      *last = n;
+      return candidate;
+    }
   }
 }
 

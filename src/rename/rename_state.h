@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,7 +70,7 @@ class RenameState {
   // Makes ident i visible under its written name in the innermost scope.
   void enterScope(std::uint32_t i);
   bool nameTaken(std::string_view candidate) const;
-  std::string freshName(std::string_view name, std::int64_t number) const;
+  std::string freshName(const std::string& name, std::int64_t number);
   void setOccurrence(NodeMap::Data& map, std::int64_t nodeId, std::uint32_t i);
 
   struct Undo {
@@ -88,6 +89,11 @@ class RenameState {
   syntax::PrologMode prologMode_ = syntax::PrologMode::PrologGround;
   syntax::BindType bindType_ = syntax::BindType::LetBound;
   std::size_t constructorPatterns_ = 0;
+  // For a written name whose new names have run to numbers: the last number
+  // handed out after it. Every number from there down to the first one
+  // tried is taken, and stays taken.
+  NameTable<std::int64_t> lastNumber_;
+  std::deque<std::string> numberedNames_;  // the keys of lastNumber_
 };
 
 // The Prolog form of a name: every apostrophe written as _quote.

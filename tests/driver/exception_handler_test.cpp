@@ -5,6 +5,7 @@
 #include <new>
 
 #include "lexer/token.h"
+#include "rename/rename.h"
 #include "support/fatal.h"
 #include "support/text_file.h"
 
@@ -23,9 +24,17 @@ TEST(ErrorReport, OneRowPerKindOfError) {
     std::exception_ptr error;
     std::string report;
   };
+  const lexer::Token x{lexer::TokenId{3}, {12, 2, 5}, 1, lexer::PrimToken::L_Ident, "x"};
+  const std::string xRecord =
+      "Token {tokenId = TokenId {unTokenId = 3}, tokenStart = AlexPn {alexPos = 12, alexLine = 2, alexCol = 5}, "
+      "tokenLen = 1, tokenClass = L_Ident, tokenString = \"x\"}";
   const Row rows[] = {
       {std::make_exception_ptr(lexer::LexException(lexer::LexError{{17, 3, 5}, "lexical error at '~'"})),
        "lexError\nLine: 3 Col: 5\nlexical error at '~'\n"},
+      {std::make_exception_ptr(rename::RenameException(rename::RenameError("Unbound Identifier :x", syntax::mkTokSpan(x, x)))),
+       "renameError\nUnbound Identifier :x\nTokSpan (" + xRecord + ") (" + xRecord + ")\n"},
+      {std::make_exception_ptr(rename::RenameException(rename::RenameError("Redefinition of y", syntax::SrcLoc{}))),
+       "renameError\nRedefinition of y\nNoLocation\n"},
       {std::make_exception_ptr(support::FatalError("internal error: patchIdent nodeId not found:")),
        "unexpected error call\ninternal error: patchIdent nodeId not found:\n"},
       {std::make_exception_ptr(support::FatalError("")), "unexpected error call\n\n"},

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <type_traits>
 
+#include "support/big_stack.h"
 #include "support/text_file.h"
 
 namespace tarnik::driver {
@@ -81,6 +85,70 @@ TEST(Pipeline, TypedHandlersCatchOnlyTheirKind) {
   EXPECT_EQ(handleParseError(onParseError, [] { return parseFile(fixture("parse-error.csp")).module.moduleDecls.size(); }),
             0u);
   EXPECT_TRUE(called);
+}
+
+TEST(Pipeline, HandleRenameErrorCatchesOnlyRenameErrors) {
+  const auto renamed = [](const char* name) {
+    return [name] {
+      const ParsedModule parsed = parseFile(fixture(name));
+      return eitherToExc(support::withLargeStack([&] { return rename::renameModule(parsed.module); }))
+          .module.moduleDecls.size();
+    };
+  };
+  const auto onRenameError = [](const rename::RenameError& e) {
+    EXPECT_EQ(e.renameErrorMsg, "Unbound Identifier :Q");
+    return std::size_t{0};
+  };
+  EXPECT_EQ(handleRenameError(onRenameError, renamed("good.csp")), 2u);
+  EXPECT_EQ(handleRenameError(onRenameError, renamed("rename-error.csp")), 0u);
+  EXPECT_THROW(handleRenameError(onRenameError, renamed("parse-error.csp")), parser::ParseException);
+}
+
+// Six lines on success: the file, "Parsing OK" and the four times; the
+// total is never less than the renaming time.
+TEST(Pipeline, BenchmarkFrontendTimesTheThreeStages) {
+  ::testing::internal::CaptureStdout();
+  const BenchmarkedModules m = support::withLargeStack([] { return benchmarkFrontend(fixture("good.csp")); });
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(m.parsed.module.moduleDecls.size(), 2u);
+  ASSERT_EQ(m.renamed.moduleDecls.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<syntax::UIdent>(
+      std::get<syntax::Channel>(m.renamed.moduleDecls[0].unLabel().alt).names[0].unLabel().alt));
+  std::istringstream lines(out);
+  std::vector<std::string> got;
+  for (std::string l; std::getline(lines, l);) got.push_back(l);
+  ASSERT_EQ(got.size(), 6u) << out;
+  EXPECT_EQ(got[0], "Reading File " + fixture("good.csp"));
+  EXPECT_EQ(got[1], "Parsing OK");
+  const char* labels[] = {"lextime : ", "parsetime : ", "renamingtime : ", "total : "};
+  std::vector<long> ms;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(got[2 + i].rfind(labels[i], 0), 0u) << got[2 + i];
+    const std::string number = got[2 + i].substr(std::string(labels[i]).size());
+    ASSERT_GE(number.size(), 3u);
+    EXPECT_EQ(number.substr(number.size() - 2), "ms");
+    ms.push_back(std::stol(number.substr(0, number.size() - 2)));
+  }
+  EXPECT_GE(ms[3], ms[2]);
+}
+
+TEST(Pipeline, BenchmarkFrontendWritesOnlyTheFileBeforeAnError) {
+  for (const char* name : {"rename-error.csp", "parse-error.csp"}) {
+    ::testing::internal::CaptureStdout();
+    bool raised = false;
+    try {
+      support::withLargeStack([&] { return benchmarkFrontend(fixture(name)); });
+    } catch (const rename::RenameException&) {
+      raised = std::string(name) == "rename-error.csp";
+    } catch (const parser::ParseException&) {
+      raised = std::string(name) == "parse-error.csp";
+    }
+    EXPECT_TRUE(raised) << name;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Reading File " + fixture(name) + "\n");
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_THROW(benchmarkFrontend(fixture("missing.csp")), support::IoError);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace
