@@ -8,6 +8,7 @@
 
 #include "driver/pipeline.h"
 #include "lexer/unicode_symbols.h"
+#include "pretty/pretty.h"
 #include "support/output_file.h"
 #include "xml/xml.h"
 
@@ -49,7 +50,9 @@ void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& mod
   if (t.xmlOut) {
     support::writeOutputFile(*t.xmlOut, xml::moduleToXMLDocument(module), support::OutputEncoding::Locale);
   }
-  if (t.prettyOut) stageNotBuilt("--prettyOut", "CSPM pretty printer");
+  if (t.prettyOut) {
+    support::writeOutputFile(*t.prettyOut, pretty::prettyText(module), support::OutputEncoding::Locale);
+  }
 }
 
 // The trees of the syntax-tree outputs: the parsed module with its tokens,
