@@ -1,6 +1,10 @@
 #include "pretty/pretty.h"
 
+#include <algorithm>
+#include <span>
+
 #include "pretty/printer.h"
+#include "support/big_stack.h"
 
 namespace tarnik::pretty {
 
@@ -28,6 +32,60 @@ Doc moduleDoc(const std::vector<LDecl>& moduleDecls) {
   Doc m;
   for (const LDecl& d : moduleDecls) m.appendAbove(detail::declDoc(d.unLabel()));
   return m;
+}
+
+namespace {
+
+// The declarations' texts one below the other, each rendered on its own,
+// appended to `out`. That is the rendering of their vertical list: a
+// declaration's first line stands at column 0, so it never shares the line
+// above it, and a declaration with no lines (a function without clauses)
+// vanishes.
+void appendDeclarations(std::string& out, bool& anyLine, std::span<const LDecl> decls) {
+  for (const LDecl& d : decls) {
+    Doc doc = detail::declDoc(d.unLabel());
+    if (doc.isEmpty()) continue;
+    if (anyLine) out += '\n';
+    out += support::render(std::move(doc));
+    anyLine = true;
+  }
+}
+
+}  // namespace
+
+std::string moduleText(const std::vector<LDecl>& moduleDecls) {
+  // A long module is printed in runs of declarations on several threads
+  // (with large stacks, as trees may be deep): no declaration's text
+  // depends on another's. A failure is that of the first run that failed,
+  // and so of the first declaration that cannot be printed.
+  constexpr std::size_t kLeastRun = 2048;
+  const std::size_t runs = std::min(support::processorCount(), moduleDecls.size() / kLeastRun);
+  std::string out;
+  bool anyLine = false;
+  if (runs < 2) {
+    appendDeclarations(out, anyLine, moduleDecls);
+    return out;
+  }
+  std::vector<std::string> texts(runs);
+  std::vector<char> anyLines(runs, 0);
+  support::runEachOnLargeStack(runs, [&](std::size_t k) {
+    const std::span<const LDecl> run(moduleDecls.data() + k * moduleDecls.size() / runs,
+                                     moduleDecls.data() + (k + 1) * moduleDecls.size() / runs);
+    bool any = false;
+    appendDeclarations(texts[k], any, run);
+    anyLines[k] = any;
+  });
+  std::size_t size = runs;
+  for (const std::string& t : texts) size += t.size();
+  out.reserve(size);
+  for (std::size_t k = 0; k < runs; ++k) {
+    if (!anyLines[k]) continue;
+    if (anyLine) out += '\n';
+    out += texts[k];
+    std::string().swap(texts[k]);
+    anyLine = true;
+  }
+  return out;
 }
 
 Doc pPrintCompGen(bool replicatorForm, const LCompGen& g) {

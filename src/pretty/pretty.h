@@ -96,10 +96,12 @@ Doc pPrintCompGen(bool replicatorForm, const syntax::LCompGen& g);
 // The items in one form, punctuated by ",", with spaces.
 Doc separateGen(bool replicatorForm, const std::vector<syntax::LCompGen>& gens);
 
-// The text of --prettyOut: the module's document rendered.
+// The text of --prettyOut: the module's document rendered (declaration by
+// declaration, a long module on several threads).
+std::string moduleText(const std::vector<syntax::LDecl>& moduleDecls);
 template <class Phase>
 std::string prettyText(const syntax::Module<Phase>& m) {
-  return support::render(pPrint(m));
+  return moduleText(m.moduleDecls);
 }
 
 }  // namespace tarnik::pretty

@@ -94,6 +94,8 @@ inline std::string roundTripFailure(const ParserModule& m) {
              support::render(support::withLargeStack([&] { return pPrint(m.moduleDecls[i]); }));
     }
   }
+  const std::string whole = support::render(support::withLargeStack([&] { return pPrint(m); }));
+  if (whole != text) return "the module's document renders differently:\n" + whole;
   const std::string second = printed(*again->module());
   if (second != text) return "printing the text again gives another text:\n" + text + "\n---\n" + second;
   return "";

@@ -187,6 +187,33 @@ TEST(PrintedTrees, ModulesPrintTheirDeclarationsOnly) {
   EXPECT_EQ(testing::printed(castModule<FromRenaming>(m)), "x = 1\ny = 2");
 }
 
+// A long module is printed in runs of declarations on several threads:
+// the same text as its document's, and the failure of its first
+// declaration that cannot be printed.
+TEST(PrintedTrees, LongModulesPrintAsOne) {
+  Module<FromParser> m;
+  std::string expected;
+  for (int i = 0; i < 50000; ++i) {
+    LExp e = num(i);
+    for (int depth = i % 997 == 996 ? 3000 : i % 3; depth > 0; --depth) e = l(Exp{Parens{std::move(e)}});
+    m.moduleDecls.push_back(bind("x", std::move(e)));
+    if (i % 1000 == 0) m.moduleDecls.push_back(l(Decl{FunBind{ident("f"), {}}}));
+  }
+  const std::string text = testing::printed(m);
+  EXPECT_EQ(text, support::render(support::withLargeStack([&] { return pPrint(m); })));
+  EXPECT_EQ(text.substr(0, 23), "x = 0\nx = (1)\nx = ((2))");
+
+  const LBuiltIn chaos = l(BuiltIn{Const::F_CHAOS});
+  m.moduleDecls[40000] = bind("y", l(Exp{CallBuiltIn{chaos, {}}}));
+  m.moduleDecls[30000] = l(Decl{PatBind{plist<DotPat>({}), num(0)}});
+  try {
+    (void)testing::printed(m);
+    ADD_FAILURE() << "printed";
+  } catch (const support::FatalError& e) {
+    EXPECT_STREQ(e.what(), "pPrint Pattern: empty dot pattern");
+  }
+}
+
 // A chain of operators is as deep as it is long, down its left operands;
 // other forms nest as deep as the input does. Trees far deeper than the
 // parser's nesting bound print on the large stack, in time in proportion
