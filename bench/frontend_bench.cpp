@@ -32,6 +32,7 @@
 #include <variant>
 #include <vector>
 
+#include "corpus_inputs.h"
 #include "deep_inputs.h"
 #include "lexer/lexer.h"
 #include "lexer/token_filter.h"
@@ -47,7 +48,6 @@ namespace fs = std::filesystem;
 using namespace tarnik;
 
 constexpr const char* kLargest = "UoY-RoboStar__rc2rs-examples__Segway-version4RC2RS__csp-gen__timed__defs__pkg867_main.csp";
-constexpr std::size_t kGeneratedBytes = std::size_t{50} << 20;
 constexpr std::size_t kDeepItems = 100000;
 constexpr std::size_t kDeclarations = 1000000;
 
@@ -76,20 +76,6 @@ std::string withoutStrings(const std::string& text) {
   return out;
 }
 
-bool parsesAlone(const std::string& text) {
-  lexer::LexResult r = lexer::lexPlain(text);
-  if (!std::holds_alternative<lexer::TokenList>(r)) return false;
-  const auto& toks = std::get<lexer::TokenList>(r).tokens;
-  for (const lexer::Token& t : toks)
-    if (t.tokenClass == lexer::PrimToken::L_Include) return false;
-  try {
-    return support::withLargeStack(
-        [&] { return std::holds_alternative<syntax::Module<syntax::FromParser>>(parser::parse("corpus", toks)); });
-  } catch (const support::FatalError&) {
-    return false;
-  }
-}
-
 struct Inputs {
   std::string largest;    // empty when the corpus is absent
   std::string generated;  // empty when no corpus file parses
@@ -101,22 +87,7 @@ Inputs& inputs() {
     const fs::path dir = TARNIK_CORPUS;
     if (!fs::is_directory(dir)) return r;
     r.largest = withoutStrings(readFile(dir / kLargest));
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string unit;
-    for (const fs::path& f : files) {
-      std::string text = readFile(f);
-      // The driver reads files in the locale's encoding (UTF-8 here): Latin-1
-      // files, which the scanner alone would accept, would stop the whole run.
-      if (text.size() > (std::size_t{1} << 20) || !support::isValidUtf8(text) || !parsesAlone(text)) continue;
-      unit += text;
-      unit += "\n";
-    }
-    if (unit.empty()) return r;
-    r.generated.reserve(kGeneratedBytes + unit.size());
-    while (r.generated.size() < kGeneratedBytes) r.generated += unit;
+    r.generated = bench::generated50MB();
     return r;
   }();
   return in;

@@ -19,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "corpus_inputs.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "support/big_stack.h"
@@ -29,77 +30,11 @@ namespace {
 using namespace tarnik;
 namespace fs = std::filesystem;
 
-struct CorpusFile {
-  std::string name;
-  std::string text;
-};
-
-// Every corpus file that is text in the UTF-8 locale, largest first.
-const std::vector<CorpusFile>& corpus() {
-  static const std::vector<CorpusFile> files = [] {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    std::vector<CorpusFile> out;
-    if (!fs::is_directory(TARNIK_CORPUS)) return out;
-    for (const auto& e : fs::recursive_directory_iterator(TARNIK_CORPUS)) {
-      if (!e.is_regular_file()) continue;
-      try {
-        out.push_back({fs::relative(e.path(), TARNIK_CORPUS).string(), support::readTextFile(e.path().string())});
-      } catch (const support::IoError&) {
-        // not text in this locale: left out
-      }
-    }
-    std::stable_sort(out.begin(), out.end(), [](const CorpusFile& a, const CorpusFile& b) {
-      return a.text.size() != b.text.size() ? a.text.size() > b.text.size() : a.name < b.name;
-    });
-    return out;
-  }();
-  return files;
-}
-
-// The parse of a text with no include directives: empty when it parses,
-// else what stopped it.
-std::string failureOf(const std::string& text) {
-  lexer::LexResult lexed = lexer::lexPlain(text);
-  if (auto* e = std::get_if<lexer::LexError>(&lexed)) return "lexical error at " + lexer::pprintAlexPosn(e->lexEPos);
-  const auto& tokens = std::get<lexer::TokenList>(lexed).tokens;
-  for (const lexer::Token& t : tokens)
-    if (t.tokenClass == lexer::PrimToken::L_Include) return "has include directives";
-  parser::ParseResult r = support::withLargeStack([&tokens] { return parser::parse("bench", tokens); });
-  if (auto* e = std::get_if<parser::ParseError>(&r))
-    return "syntax error at " + lexer::pprintAlexPosn(e->parseErrorPos) + ":" + e->parseErrorMsg;
-  return "";
-}
-
-// The corpus files that parse on their own, largest first.
-const std::vector<const CorpusFile*>& parsingFiles() {
-  static const std::vector<const CorpusFile*> files = [] {
-    std::vector<const CorpusFile*> out;
-    for (const CorpusFile& f : corpus())
-      if (failureOf(f.text).empty()) out.push_back(&f);
-    return out;
-  }();
-  return files;
-}
-
-// Files that parse, one after another, a newline between them, up to the
-// size of the largest corpus file: top-level declarations in a row parse
-// as they do apart.
-const std::string& mixOfLargestSize() {
-  static const std::string text = [] {
-    std::string out;
-    if (corpus().empty() || parsingFiles().empty()) return out;
-    const std::size_t size = corpus().front().text.size();
-    out.reserve(size + 4096);
-    while (out.size() < size) {
-      for (const CorpusFile* f : parsingFiles()) {
-        (out += f->text) += '\n';
-        if (out.size() >= size) break;
-      }
-    }
-    return out;
-  }();
-  return text;
-}
+using bench::corpus;
+using bench::CorpusFile;
+using bench::failureOf;
+using bench::mixOfLargestSize;
+using bench::parsingFiles;
 
 void reportRate(benchmark::State& state, std::size_t bytes) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
