@@ -5,9 +5,18 @@
 #include <cstdint>
 
 #include "support/output_file.h"
-#include "support/text_file.h"
 
 namespace tarnik::driver {
+
+namespace {
+
+std::string readSourceOrThrow(const std::string& path, std::size_t limit) {
+  auto text = lexer::readSource(path, limit);
+  if (auto* e = std::get_if<lexer::LexError>(&text)) throw lexer::LexException(std::move(*e));
+  return std::get<std::string>(std::move(text));
+}
+
+}  // namespace
 
 lexer::TokenList eitherToExc(lexer::LexResult result) { return lexer::tokensOrThrow(std::move(result)); }
 
@@ -21,18 +30,20 @@ rename::Renamed eitherToExc(rename::RenameResult result) {
   return std::get<rename::Renamed>(std::move(result));
 }
 
-lexer::TokenList lexFile(const std::string& path) {
-  std::string text = support::readTextFile(path);
-  return eitherToExc(lexer::lexInclude(path, std::move(text)));
+lexer::TokenList lexFile(const std::string& path, std::size_t limit) {
+  std::string text = readSourceOrThrow(path, limit);
+  return eitherToExc(lexer::lexInclude(path, std::move(text), limit));
 }
 
-ParsedModule parseNamedString(const std::string& name, std::string text) {
-  lexer::TokenList tokens = eitherToExc(lexer::lexInclude(name, std::move(text)));
+ParsedModule parseNamedString(const std::string& name, std::string text, std::size_t limit) {
+  lexer::TokenList tokens = eitherToExc(lexer::lexInclude(name, std::move(text), limit));
   syntax::Module<syntax::FromParser> module = eitherToExc(parser::parse(name, tokens.tokens));
   return ParsedModule{std::move(tokens), std::move(module)};
 }
 
-ParsedModule parseFile(const std::string& path) { return parseNamedString(path, support::readTextFile(path)); }
+ParsedModule parseFile(const std::string& path, std::size_t limit) {
+  return parseNamedString(path, readSourceOrThrow(path, limit), limit);
+}
 
 ParsedModule parseString(std::string text) { return parseNamedString("no-file-name", std::move(text)); }
 
@@ -50,7 +61,7 @@ std::string milliseconds(std::int64_t from, std::int64_t to) { return std::to_st
 }  // namespace
 
 BenchmarkedModules benchmarkFrontend(const std::string& path) {
-  std::string text = support::readTextFile(path);
+  std::string text = readSourceOrThrow(path, support::kMaxSourceBytes);
   support::writeStandardStream(1, "Reading File " + path + "\n");
   const std::int64_t t0 = cpuTime();
   lexer::TokenList tokens = eitherToExc(lexer::lexInclude(path, std::move(text)));

@@ -32,17 +32,20 @@ struct ParsedModule {
 };
 
 // Reads the file at `path` in the locale's encoding and lexes it with its
-// included files. Raises support::IoError or lexer::LexException.
-lexer::TokenList lexFile(const std::string& path);
+// included files. Raises support::IoError or lexer::LexException. A file of
+// more than `limit` bytes, the source or an included one, is the lexical
+// error "Input too large: <path>" (lexer::readSource).
+lexer::TokenList lexFile(const std::string& path, std::size_t limit = support::kMaxSourceBytes);
 
 // Reads the file at `path` in the locale's encoding, then parseNamedString.
 // Raises support::IoError, lexer::LexException or parser::ParseException.
-ParsedModule parseFile(const std::string& path);
+ParsedModule parseFile(const std::string& path, std::size_t limit = support::kMaxSourceBytes);
 
 // Lexes `text` with includes resolved against `name`, then parses the whole
 // token list. No renaming. Raises lexer::LexException,
 // parser::ParseException, and support::IoError for included files.
-ParsedModule parseNamedString(const std::string& name, std::string text);
+ParsedModule parseNamedString(const std::string& name, std::string text,
+                              std::size_t limit = support::kMaxSourceBytes);
 
 // parseNamedString under the name "no-file-name".
 ParsedModule parseString(std::string text);

@@ -180,6 +180,8 @@ std::vector<Token> spliceTokens(TokenList& file, std::vector<TokenList>& include
 
 class Expander {
  public:
+  explicit Expander(std::size_t limit) : limit_(limit) {}
+
   // The tokens of one file with its directives expanded, or the first error.
   LexResult expand(const std::string& path, std::string text, std::optional<FileIdentity> id) {
     LexResult r = lexPlain(std::move(text));
@@ -201,8 +203,10 @@ class Expander {
         return LexError{word.tokenStart, "Include cycle: " + target};
       }
       if (depth_ >= kMaxIncludeDepth) return LexError{word.tokenStart, "Include nesting too deep: " + target};
+      auto text = readSource(target, limit_);
+      if (auto* e = std::get_if<LexError>(&text)) return std::move(*e);
       ++depth_;
-      LexResult sub = expand(target, support::readTextFile(target), targetId);
+      LexResult sub = expand(target, std::get<std::string>(std::move(text)), targetId);
       --depth_;
       if (std::holds_alternative<LexError>(sub)) return sub;
       included.push_back(std::get<TokenList>(std::move(sub)));
@@ -219,6 +223,7 @@ class Expander {
   }
 
  private:
+  const std::size_t limit_;         // of each included file
   std::vector<FileIdentity> open_;  // the files whose expansion is in progress
   int depth_ = 0;
 };
@@ -245,8 +250,16 @@ std::string getAbsoluteIncludeFileName(const std::string& including, const std::
   return support::joinPath(dirs);
 }
 
-LexResult lexInclude(const std::string& path, std::string utf8Text) {
-  return Expander().expand(path, std::move(utf8Text), fileIdentity(path));
+LexResult lexInclude(const std::string& path, std::string utf8Text, std::size_t limit) {
+  return Expander(limit).expand(path, std::move(utf8Text), fileIdentity(path));
+}
+
+std::variant<LexError, std::string> readSource(const std::string& path, std::size_t limit) {
+  try {
+    return support::readTextFile(path, limit);
+  } catch (const support::InputTooLarge& e) {
+    return LexError{alexStartPos, e.what()};
+  }
 }
 
 TokenList tokensOrThrow(LexResult r) {

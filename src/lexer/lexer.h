@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexer/token.h"
+#include "support/text_file.h"
 
 namespace tarnik::lexer {
 
@@ -36,11 +37,17 @@ using LexResult = std::variant<LexError, TokenList>;
 LexResult lexPlain(std::string utf8Text);
 
 // Scans the text of the file at `path` and replaces each include directive
-// by the tokens of the named file, read (in the locale's encoding) and
-// expanded the same way. Names resolve against the including file's
-// directory. A file that cannot be read raises support::IoError; an include
-// cycle is a LexError at the directive.
-LexResult lexInclude(const std::string& path, std::string utf8Text);
+// by the tokens of the named file, read (in the locale's encoding, by
+// readSource under `limit`) and expanded the same way. Names resolve
+// against the including file's directory. A file that cannot be read
+// raises support::IoError; an include cycle is a LexError at the directive.
+LexResult lexInclude(const std::string& path, std::string utf8Text, std::size_t limit = support::kMaxSourceBytes);
+
+// The text of the file at `path`, read in the locale's encoding. A file of
+// more than `limit` bytes, as read or as decoded, is the LexError
+// "Input too large: <path>" at its start; reading stops there. A file that
+// cannot be read raises support::IoError.
+std::variant<LexError, std::string> readSource(const std::string& path, std::size_t limit = support::kMaxSourceBytes);
 
 // The path under which `name`, written in an include directive of the file
 // `including`, is opened.

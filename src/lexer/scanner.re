@@ -19,6 +19,7 @@
 #include <type_traits>
 
 #include "support/prefault.h"
+#include "support/text_file.h"
 #include "support/unicode.h"
 
 namespace tarnik::lexer {
@@ -432,7 +433,7 @@ std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out) {
 }
 
 LexResult lexPlain(std::string utf8Text) {
-  if (utf8Text.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (utf8Text.size() > support::kMaxSourceBytes) {
     return LexError{alexStartPos, "Input too large"};
   }
   if (!support::isValidUtf8(utf8Text)) {

@@ -1,5 +1,6 @@
 #include "support/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <optional>
 
 #include "support/unicode.h"
 
@@ -75,49 +78,121 @@ class Iconv {
   Iconv& operator=(const Iconv&) = delete;
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-  // False when the input holds a sequence that cannot be converted.
-  bool convert(std::string_view in, std::string& out) {
-    out.clear();
-    out.resize(in.size() + in.size() / 2 + 16);
+  // Converts the whole sequences of `in`, handing the output to `out` a
+  // piece at a time. Returns how many bytes at the end of `in` begin a
+  // sequence that it cuts off, or nullopt when `in` holds a sequence that
+  // cannot be converted.
+  template <class Out>
+  std::optional<std::size_t> convert(std::string_view in, Out&& out) {
+    char piece[1 << 16];
     char* src = const_cast<char*>(in.data());
     std::size_t srcLeft = in.size();
-    std::size_t used = 0;
     for (;;) {
-      char* dst = out.data() + used;
-      std::size_t dstLeft = out.size() - used;
-      std::size_t rc = srcLeft == 0 ? iconv(cd_, nullptr, nullptr, &dst, &dstLeft)
-                                    : iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-      used = out.size() - dstLeft;
-      if (rc != static_cast<std::size_t>(-1)) {
-        if (srcLeft == 0) break;
-        continue;
-      }
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      return false;  // EILSEQ, or EINVAL for a sequence cut off at the end
+      char* dst = piece;
+      std::size_t dstLeft = sizeof piece;
+      const std::size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      const int err = errno;
+      out(std::string_view(piece, sizeof piece - dstLeft));
+      if (rc != static_cast<std::size_t>(-1)) return 0;
+      if (err == E2BIG) continue;
+      if (err == EINVAL) return srcLeft;
+      return std::nullopt;
     }
-    out.resize(used);
-    return true;
+  }
+
+  // Ends the output in its initial shift state.
+  template <class Out>
+  void finish(Out&& out) {
+    char piece[64];
+    char* dst = piece;
+    std::size_t dstLeft = sizeof piece;
+    iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+    out(std::string_view(piece, sizeof piece - dstLeft));
   }
 
  private:
   iconv_t cd_;
 };
 
+std::string unsupported(std::string_view path, std::string_view operation, const char* to, const char* from) {
+  return report(path, operation, "unsupported operation", std::string("no conversion from ") + from + " to " + to);
+}
+
 std::string convertOrThrow(std::string_view text, const char* to, const char* from,
                            std::string_view path, std::string_view operation,
                            std::string_view badInput) {
   Iconv cv(to, from);
-  if (!cv.ok()) {
-    throw IoError(report(path, operation, "unsupported operation",
-                         std::string("no conversion from ") + from + " to " + to));
-  }
+  if (!cv.ok()) throw IoError(unsupported(path, operation, to, from));
   std::string out;
-  if (!cv.convert(text, out)) throw IoError(report(path, operation, "invalid argument", badInput));
+  auto add = [&out](std::string_view piece) { out.append(piece); };
+  const std::optional<std::size_t> cut = cv.convert(text, add);
+  if (cut != std::size_t{0}) throw IoError(report(path, operation, "invalid argument", badInput));
+  cv.finish(add);
   return out;
 }
+
+// The text of a file being read, decoded into UTF-8 as its bytes arrive.
+// More than `limit` bytes read or decoded is InputTooLarge. The text's room
+// doubles while it is at most half the limit and then becomes the whole
+// limit, so that the copy made in growing, together with the text it
+// copies, stays within the limit too.
+class SourceText {
+ public:
+  SourceText(const std::string& path, std::size_t limit, std::size_t expected) : path_(path), limit_(limit) {
+    if (!localeIsUtf8()) {
+      const char* codeset = nl_langinfo(CODESET);
+      cv_.emplace("UTF-8", codeset);
+      if (!cv_->ok()) throw IoError(unsupported(path, "readFile", "UTF-8", codeset));
+    }
+    if (expected > 0) grow(expected);
+  }
+
+  void add(std::string_view bytes) {
+    if (bytes.size() > limit_ - read_) throw InputTooLarge(path_);
+    read_ += bytes.size();
+    if (!cv_) {
+      keep(bytes);
+      return;
+    }
+    std::string_view in = bytes;
+    if (!cut_.empty()) in = cut_.append(bytes);
+    const std::optional<std::size_t> cut = cv_->convert(in, [this](std::string_view piece) { keep(piece); });
+    if (!cut) throw invalid();
+    cut_ = std::string(in.substr(in.size() - *cut));
+  }
+
+  std::string finish() {
+    if (cv_) {
+      if (!cut_.empty()) throw invalid();
+      cv_->finish([this](std::string_view piece) { keep(piece); });
+    } else if (!isValidUtf8(text_)) {
+      throw invalid();
+    }
+    return std::move(text_);
+  }
+
+ private:
+  IoError invalid() const { return IoError(report(path_, "readFile", "invalid argument", "invalid byte sequence")); }
+
+  void keep(std::string_view piece) {
+    if (piece.size() > limit_ - text_.size()) throw InputTooLarge(path_);
+    if (piece.size() > text_.capacity() - text_.size()) grow(text_.size() + piece.size());
+    text_.append(piece);
+  }
+
+  void grow(std::size_t need) {
+    std::size_t room = std::max(need, 2 * text_.capacity());
+    if (room > limit_ / 2) room = limit_;  // need is within the limit
+    text_.reserve(room);
+  }
+
+  const std::string& path_;
+  const std::size_t limit_;
+  std::size_t read_ = 0;
+  std::optional<Iconv> cv_;
+  std::string cut_;  // the start of a sequence that the last bytes cut off
+  std::string text_;
+};
 
 }  // namespace
 
@@ -125,7 +200,7 @@ std::string ioErrorText(std::string_view path, std::string_view operation, int e
   return report(path, operation, errorKind(errnum), std::strerror(errnum));
 }
 
-std::string readTextFile(const std::string& path) {
+std::string readTextFile(const std::string& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw IoError(ioErrorText(path, "openFile", errno));
   struct Closer {
@@ -133,11 +208,13 @@ std::string readTextFile(const std::string& path) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     throw IoError(report(path, "openFile", "inappropriate type", "is a directory"));
   }
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  const std::size_t size = known && S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  if (size > limit) throw InputTooLarge(path);
+  SourceText text(path, limit, size);
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -146,9 +223,9 @@ std::string readTextFile(const std::string& path) {
       throw IoError(ioErrorText(path, "readFile", errno));
     }
     if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    text.add(std::string_view(buf, static_cast<std::size_t>(n)));
   }
-  return decodeLocaleText(bytes, path);
+  return text.finish();
 }
 
 std::string decodeLocaleText(std::string_view bytes, std::string_view path) {

@@ -3,6 +3,9 @@
 // codeset in force.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,10 +21,26 @@ struct IoError : std::runtime_error {
 // "<path>: <operation>: <kind> (<system text>)" for an errno value.
 std::string ioErrorText(std::string_view path, std::string_view operation, int errnum);
 
+// The most bytes a source text may have, as read and as decoded: the lexer
+// counts positions in 32 bits and takes texts shorter than 2^31 - 1 bytes.
+inline constexpr std::size_t kMaxSourceBytes = std::numeric_limits<std::int32_t>::max() - 1;
+
+// A file that holds more than the limit of its reading, as read or as
+// decoded; `path` names it.
+struct InputTooLarge : std::runtime_error {
+  explicit InputTooLarge(const std::string& p) : std::runtime_error("Input too large: " + p), path(p) {}
+  std::string path;
+};
+
 // Reads the file to its end and decodes it into UTF-8. Throws IoError when
 // it cannot be opened or read, or when its bytes are not valid text in the
 // locale's encoding ("<path>: readFile: invalid argument (invalid byte sequence)").
-std::string readTextFile(const std::string& path);
+// Throws InputTooLarge as soon as more than `limit` bytes have been read or
+// decoded, and before reading a regular file whose size is over it, so
+// that an endless stream ends: the text held never passes the limit, and
+// the read adds one buffer of 64 KiB (two when decoding from an encoding
+// other than UTF-8).
+std::string readTextFile(const std::string& path, std::size_t limit = kMaxSourceBytes);
 
 // Conversions between the locale's encoding and UTF-8; `path` names the
 // file in an IoError report.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 #include <type_traits>
 
+#include "driver/exception_handler.h"
+#include "driver/run_tarnik.h"
 #include "support/big_stack.h"
+#include "support/fed_pipe.h"
 #include "support/text_file.h"
 
 namespace tarnik::driver {
@@ -149,6 +154,53 @@ TEST(Pipeline, BenchmarkFrontendWritesOnlyTheFileBeforeAnError) {
   ::testing::internal::CaptureStdout();
   EXPECT_THROW(benchmarkFrontend(fixture("missing.csp")), support::IoError);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+struct Reported {
+  std::string err;
+  int status = 0;
+};
+
+// What the program reports when `action` raises, and its exit status.
+template <class Action>
+Reported reportOf(Action action) {
+  ::testing::internal::CaptureStderr();
+  Reported r;
+  try {
+    handleException(action);
+  } catch (const ExitRequest& e) {
+    r.status = e.status;
+  }
+  r.err = ::testing::internal::GetCapturedStderr();
+  return r;
+}
+
+// A source or an included file that never ends is read only up to the limit
+// (small here) and is the lexical error of a text too large for the lexer.
+TEST(Pipeline, AnEndlessSourceOrIncludeStopsAtTheLimit) {
+  constexpr std::size_t kLimit = 1 << 20;
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += "P = STOP\n";
+  testing::FedPipe pipe(lines, testing::FedPipe::Feed::endless);
+  testing::TempDir dir;
+  const std::string includesZero = (dir.path() / "zero.csp").string();
+  const std::string includesPipe = (dir.path() / "pipe.csp").string();
+  std::ofstream(includesZero) << "P = STOP\ninclude \"/dev/zero\"\n";
+  std::ofstream(includesPipe) << "include \"" << pipe.path() << "\"\n";
+  const std::pair<std::string, std::string> rows[] = {
+      {"/dev/zero", "/dev/zero"},
+      {includesZero, "/dev/zero"},
+      {pipe.path(), pipe.path()},
+      {includesPipe, pipe.path()},
+  };
+  for (const auto& [source, endless] : rows) {
+    const auto start = std::chrono::steady_clock::now();
+    const Reported r = reportOf([&] { parseFile(source, kLimit); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << source;
+    EXPECT_EQ(r.err, "lexError\nLine: 1 Col: 1\nInput too large: " + endless + "\n") << source;
+    EXPECT_EQ(r.status, 1) << source;
+  }
+  EXPECT_EQ(reportOf([&] { lexFile(includesZero, kLimit); }).err, "lexError\nLine: 1 Col: 1\nInput too large: /dev/zero\n");
 }
 
 }  // namespace

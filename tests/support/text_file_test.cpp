@@ -1,10 +1,15 @@
 // Reading whole files in the locale's encoding.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <clocale>
+#include <filesystem>
 #include <fstream>
 
+#include "support/fed_pipe.h"
 #include "support/text_file.h"
 
 namespace tarnik::support {
@@ -66,6 +71,76 @@ TEST_F(TextFile, AsciiLocaleAcceptsOnlyAscii) {
     EXPECT_EQ(encodeLocaleText("plain", "o"), "plain");
     EXPECT_EQ(ioErrorOf([] { encodeLocaleText("\xC2\xAC", "o"); }), "o: writeFile: invalid argument (invalid character)");
   });
+}
+
+std::string tooLargeOf(const auto& f) {
+  try {
+    f();
+  } catch (const InputTooLarge& e) {
+    return e.path;
+  }
+  return "not too large";
+}
+
+using testing::FedPipe;
+
+// The limit holds for the text as read and as decoded from the locale's
+// encoding; C is ASCII, decoded by conversion.
+const char* const kLocales[] = {"C.UTF-8", "C"};
+
+TEST_F(TextFile, RegularFilesUpToTheLimitAreRead) {
+  constexpr std::size_t kLimit = 200000;  // several reads
+  for (const char* locale : kLocales) {
+    inLocale(locale, [&] {
+      for (std::size_t size : {kLimit - 1, kLimit}) {
+        const std::string text(size, 'x');
+        EXPECT_EQ(readTextFile(writeBytes("limit.csp", text), kLimit), text) << locale << " " << size;
+      }
+      const std::string over = writeBytes("over.csp", std::string(kLimit + 1, 'x'));
+      EXPECT_EQ(tooLargeOf([&] { readTextFile(over, kLimit); }), over) << locale;
+      EXPECT_EQ(tooLargeOf([&] { readTextFile(over, 0); }), over) << locale;
+      EXPECT_EQ(readTextFile(writeBytes("empty.csp", ""), 0), "") << locale;
+      // A file that holds more than its size says, as those under /proc.
+      EXPECT_EQ(tooLargeOf([] { readTextFile("/proc/self/status", 10); }), "/proc/self/status") << locale;
+    });
+  }
+}
+
+// A file that says it is larger than the limit is refused at once, without
+// the seconds and the gigabytes that reading up to the limit would take.
+TEST_F(TextFile, ALargerRegularFileIsRefusedBeforeReading) {
+  const std::string path = kTmp + "sparse.csp";
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(tooLargeOf([&] { readTextFile(path); }), path);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  std::filesystem::remove(path);
+}
+
+TEST_F(TextFile, EndlessStreamsStopAtTheLimit) {
+  for (const char* locale : kLocales) {
+    inLocale(locale, [&] {
+      EXPECT_EQ(tooLargeOf([] { readTextFile("/dev/zero", 1 << 20); }), "/dev/zero") << locale;
+      std::string lines;
+      for (int i = 0; i < 1000; ++i) lines += "P = STOP\n";
+      FedPipe pipe(lines, FedPipe::Feed::endless);
+      EXPECT_EQ(tooLargeOf([&] { readTextFile(pipe.path(), 1 << 20); }), pipe.path()) << locale;
+    });
+  }
+}
+
+TEST_F(TextFile, APipeThatEndsIsReadToItsEnd) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "P" + std::to_string(i) + " = STOP\n";  // more than the pipe holds
+  for (const char* locale : kLocales) {
+    inLocale(locale, [&] {
+      FedPipe pipe(text, FedPipe::Feed::once);
+      EXPECT_EQ(readTextFile(pipe.path()), text) << locale;
+      FedPipe small(text, FedPipe::Feed::once);
+      EXPECT_EQ(tooLargeOf([&] { readTextFile(small.path(), text.size() - 1); }), small.path()) << locale;
+    });
+  }
 }
 
 TEST(IoErrorText, KindsByErrno) {
