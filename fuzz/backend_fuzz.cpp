@@ -1,0 +1,99 @@
+// Any byte string that parses, through every back end: renamed in both
+// forms, printed as CSPM (parsed and renamed), and the print parsed again.
+// Besides crashes it checks what must hold for every input: the two
+// renamings agree on success and on the error, the print reads back as the
+// same declarations (locations and node ids aside) and prints as the same
+// text again, and the only fatal errors are those the input can cause.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+#include "pretty/pretty.h"
+#include "rename/rename.h"
+#include "support/big_stack.h"
+#include "support/document.h"
+#include "support/fatal.h"
+#include "syntax/tree_utils.h"
+
+namespace {
+
+using namespace tarnik;
+using syntax::FromParser;
+using syntax::Module;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "backend_fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// Fatal errors an input can cause: nesting beyond the parser's bound, an
+// undecodable formula string, and the trees the printer cannot write.
+bool isInputFatal(std::string_view msg) {
+  return msg.find("nested too deeply") != std::string_view::npos ||
+         msg.starts_with("cannot decode the formula string") || msg.starts_with("pPrint ");
+}
+
+std::string printed(const auto& module) { return support::render(pretty::pPrint(module)); }
+
+// The declarations alone, as a comparison sees them.
+std::vector<syntax::LDecl> bare(const Module<FromParser>& m) {
+  return syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls));
+}
+
+void checkRoundTrip(const Module<FromParser>& module) {
+  const std::string text = printed(module);
+  lexer::LexResult lexed = lexer::lexPlain(text);
+  check(std::holds_alternative<lexer::TokenList>(lexed), "the print lexes");
+  const lexer::TokenList& tokens = std::get<lexer::TokenList>(lexed);
+  parser::ParseResult again = parser::parse("print", tokens.tokens);
+  check(std::holds_alternative<Module<FromParser>>(again), "the print parses");
+  const Module<FromParser>& second = std::get<Module<FromParser>>(again);
+  check(bare(second) == bare(module), "the print reads back as the same declarations");
+  check(printed(second) == text, "the print of the print is the print");
+}
+
+void checkRenamings(const Module<FromParser>& module) {
+  rename::RenameResult full = rename::renameModule(module);
+  rename::RenameResult reset = rename::renameModuleReset(module);
+  check(full.index() == reset.index(), "both renamings agree on success");
+  if (const auto* e = std::get_if<rename::RenameError>(&full)) {
+    check(*e == std::get<rename::RenameError>(reset), "both renamings give the same error");
+    return;
+  }
+  const rename::Renamed& renamed = std::get<rename::Renamed>(full);
+  check(renamed.module.moduleDecls.size() <= module.moduleDecls.size(), "merging only joins declarations");
+  printed(renamed.module);
+}
+
+void runBackEnds(const lexer::TokenList& list) {
+  parser::ParseResult parsed = parser::parse("fuzz", list.tokens);
+  if (!std::holds_alternative<Module<FromParser>>(parsed)) return;
+  const Module<FromParser>& module = std::get<Module<FromParser>>(parsed);
+  checkRenamings(module);
+  checkRoundTrip(module);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  lexer::LexResult r = lexer::lexPlain(std::string(reinterpret_cast<const char*>(data), size));
+  if (std::holds_alternative<lexer::LexError>(r)) return 0;
+  const lexer::TokenList& list = std::get<lexer::TokenList>(r);
+  try {
+    support::runOnLargeStack([&list] { runBackEnds(list); });
+  } catch (const support::FatalError& e) {
+    if (!isInputFatal(e.what())) {
+      std::fprintf(stderr, "backend_fuzz: fatal error: %s\n", e.what());
+      std::abort();
+    }
+  }
+  return 0;
+}
