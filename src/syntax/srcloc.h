@@ -14,6 +14,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <variant>
 
 #include "lexer/token.h"
@@ -124,6 +125,25 @@ SrcLoc mkTokSpan(Token&&, Token&&) = delete;
 // The position just after the token's last character (its text walked from
 // tokenStart). tokenSentinel, whose text is empty, ends at 0 0 0.
 AlexPosn computeEndPos(const Token& t);
+
+// computeEndPos for the writers, each long token's end found once. A
+// token's end is found by walking its text, and one token can end many
+// nested nodes (a chain of thousands of prefixes ending in one long name):
+// walking it again for each would take time growing with their product.
+// One value serves one thread.
+class EndPositions {
+ public:
+  AlexPosn of(const Token& t) {
+    if (t.tokenString.size() < kLongToken) return computeEndPos(t);
+    auto [at, fresh] = ends_.try_emplace(&t);
+    if (fresh) at->second = computeEndPos(t);
+    return at->second;
+  }
+
+ private:
+  static constexpr std::size_t kLongToken = 256;
+  std::unordered_map<const Token*, AlexPosn> ends_;
+};
 
 const Token& getStartToken(const SrcLoc& l);  // "SrcLoc: no startToken available"
 const Token& getEndToken(const SrcLoc& l);    // "SrcLoc: no endToken available"

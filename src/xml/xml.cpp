@@ -8,7 +8,6 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -68,25 +67,6 @@ class AttrList {
     Attr attrs_[kCapacity];
   };
   std::size_t size_ = 0;
-};
-
-// The end positions of the long tokens of one document part, each found
-// once. A token's end is found by walking its text, and one token can end
-// many nested nodes (a chain of thousands of prefixes ending in one long
-// name): walking it again for each would take time growing with their
-// product.
-class EndPositions {
- public:
-  AlexPosn of(const Token& t) {
-    if (t.tokenString.size() < kLongToken) return computeEndPos(t);
-    auto [at, fresh] = ends_.try_emplace(&t);
-    if (fresh) at->second = computeEndPos(t);
-    return at->second;
-  }
-
- private:
-  static constexpr std::size_t kLongToken = 256;
-  std::unordered_map<const Token*, AlexPosn> ends_;
 };
 
 // The location attributes of a labelled node or comment; none for the
