@@ -1,10 +1,10 @@
 #include "support/string_literal.h"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "support/unicode.h"
 
 namespace tarnik::support {
 
@@ -17,19 +17,6 @@ constexpr std::array<std::string_view, 32> kControlNames{
     "v",   "f",   "r",   "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
     "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
-// The next code point; an invalid byte stands for itself.
-char32_t nextChar(std::string_view s, std::size_t& at) {
-  utf8proc_int32_t cp = 0;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at),
-                                        static_cast<utf8proc_ssize_t>(s.size() - at), &cp);
-  if (n <= 0) {
-    cp = static_cast<unsigned char>(s[at]);
-    n = 1;
-  }
-  at += static_cast<std::size_t>(n);
-  return static_cast<char32_t>(cp);
-}
-
 }  // namespace
 
 void appendStringLiteral(std::string& out, std::string_view utf8) {
@@ -37,7 +24,7 @@ void appendStringLiteral(std::string& out, std::string_view utf8) {
   bool afterNumeric = false;  // the last escape was a decimal code
   bool afterSO = false;       // the last escape was \SO
   for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t c = nextChar(utf8, at);
+    const char32_t c = nextCodePoint(utf8, at);
     if ((afterNumeric && c >= '0' && c <= '9') || (afterSO && c == 'H')) out += "\\&";
     afterNumeric = afterSO = false;
     if (c == '"' || c == '\\') {

@@ -32,6 +32,18 @@ std::string encodeUtf8(std::u32string_view text) {
   return out;
 }
 
+char32_t nextCodePoint(std::string_view s, std::size_t& at) {
+  utf8proc_int32_t cp = 0;
+  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + at),
+                                        static_cast<utf8proc_ssize_t>(s.size() - at), &cp);
+  if (n <= 0) {
+    cp = static_cast<unsigned char>(s[at]);
+    n = 1;
+  }
+  at += static_cast<std::size_t>(n);
+  return static_cast<char32_t>(cp);
+}
+
 namespace {
 
 // Decodes one well-formed sequence at `i`, or reports the length of the

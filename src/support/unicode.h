@@ -26,6 +26,10 @@ struct DecodedText {
 DecodedText decodeUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
+// The code point of the UTF-8 sequence at `at` (before the end), moving past
+// it; a byte that does not start a valid sequence stands for itself.
+char32_t nextCodePoint(std::string_view s, std::size_t& at);
+
 // Letters, marks, numbers, punctuation, symbols and space separators.
 bool isPrintable(char32_t c);
 
