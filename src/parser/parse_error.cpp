@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/record_notation.h"
+
 namespace tarnik::parser {
 
 ParseError::ParseError(std::string msg, const lexer::Token& token)
@@ -13,6 +15,12 @@ ParseError::ParseError(std::string msg, const lexer::Token& token)
   }
   tokenText_ = std::make_shared<const std::string>(token.tokenString);
   parseErrorToken.tokenString = *tokenText_;
+}
+
+std::string recordNotation(const ParseError& e) {
+  return syntax::recordText("ParseError", {{"parseErrorMsg", syntax::recordNotation(e.parseErrorMsg)},
+                                           {"parseErrorToken", syntax::recordNotation(e.parseErrorToken)},
+                                           {"parseErrorPos", syntax::recordNotation(e.parseErrorPos)}});
 }
 
 namespace {

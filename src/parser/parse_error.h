@@ -43,6 +43,10 @@ struct ParseException : std::exception {
   const char* what() const noexcept override { return err.parseErrorMsg.c_str(); }
 };
 
+// "ParseError {parseErrorMsg = ..., parseErrorToken = Token {...},
+// parseErrorPos = AlexPn {...}}", the fields in record notation.
+std::string recordNotation(const ParseError& e);
+
 // The message text of an error's items.
 std::string renderParseErrorMessage(const Error& e);
 
