@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="build-essential g++ cmake ninja-build pkg-config re2c libgmp-dev
 libcli11-dev libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev
-clang libclang-rt-14-dev libxml2-utils"
+clang libclang-rt-14-dev libxml2-utils swi-prolog-nox"
 
 missing=""
 for p in $PACKAGES; do

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "driver/exception_handler.h"
 #include "driver/pipeline.h"
+#include "driver/translate_to_prolog.h"
 #include "lexer/unicode_symbols.h"
 #include "pretty/pretty.h"
 #include "support/output_file.h"
@@ -95,10 +97,21 @@ void tokenStreamOutputs(const Translate& t) {
 
 // The first Prolog option present, and only that one, ends the run.
 void prologOutput(const Translate& t) {
-  if (t.prologOut) stageNotBuilt("--prologOut", "Prolog translation");
-  if (t.prologOutNormalised) stageNotBuilt("--prologOutNormalised", "Prolog translation");
-  if (t.expressionToPrologTerm) stageNotBuilt("--expressionToPrologTerm", "Prolog translation");
-  if (t.declarationToPrologTerm) stageNotBuilt("--declarationToPrologTerm", "Prolog translation");
+  // For the single terms the source "no-file" stands for no file.
+  const std::optional<std::string> termSource = t.src == "no-file" ? std::nullopt : std::optional(t.src);
+  int status = 0;
+  if (t.prologOut) {
+    status = translateToProlog(t.src, *t.prologOut);
+  } else if (t.prologOutNormalised) {
+    status = translateToPrologNormalised(t.src, *t.prologOutNormalised);
+  } else if (t.expressionToPrologTerm) {
+    status = translateExpToPrologTerm(termSource, *t.expressionToPrologTerm);
+  } else if (t.declarationToPrologTerm) {
+    status = translateDeclToPrologTerm(termSource, *t.declarationToPrologTerm);
+  } else {
+    return;
+  }
+  throw ExitRequest{status};
 }
 
 void writeStdout(std::string_view text) { support::writeStandardStream(1, text); }

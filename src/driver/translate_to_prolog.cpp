@@ -1,0 +1,173 @@
+#include "driver/translate_to_prolog.h"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "driver/exception_handler.h"
+#include "driver/pipeline.h"
+#include "prolog/prolog.h"
+#include "rename/rename.h"
+#include "support/output_file.h"
+#include "support/text_file.h"
+#include "syntax/record_notation.h"
+#include "syntax/tree_utils.h"
+
+namespace tarnik::driver {
+namespace {
+
+using syntax::FromRenaming;
+using syntax::Module;
+
+// The trees of one translation: the parsed module with its tokens, and the
+// renamed one, which refers to the same tokens.
+struct Trees {
+  ParsedModule parsed;
+  rename::Renamed renamed;
+};
+
+// Releasing large trees node by node takes about as long as translating
+// them, and the process ends right after the output is written. So the last
+// trees translated are kept, and taken back by the system at exit; a later
+// run in the same process releases the ones before.
+void keepUntilExit(std::unique_ptr<Trees> trees) {
+  static Trees* kept = nullptr;
+  delete std::exchange(kept, trees.release());
+}
+
+// The parsed module, or the renamer's error.
+std::variant<rename::RenameError, std::unique_ptr<Trees>> renamed(ParsedModule parsed, bool reset) {
+  rename::RenameResult r = reset ? rename::renameModuleReset(parsed.module) : rename::renameModule(parsed.module);
+  if (auto* e = std::get_if<rename::RenameError>(&r)) return std::move(*e);
+  return std::make_unique<Trees>(Trees{std::move(parsed), std::get<rename::Renamed>(std::move(r))});
+}
+
+ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
+  lexer::TokenList tokens = lexFile(path);
+  Module<syntax::FromParser> module = eitherToExc(parser::parseWithoutSrcLoc(path, tokens.tokens));
+  return ParsedModule{std::move(tokens), std::move(module)};
+}
+
+// The fact file's document, or the result document of a front-end error.
+// A failure of another kind, also one while a result document is made (a
+// scoping error whose location has no position), is left to the caller.
+support::Doc factFileDocument(const std::string& src, FactFileForm form) {
+  const bool full = form == FactFileForm::Full;
+  try {
+    auto renaming = renamed(full ? parseFile(src) : parseFileWithoutSrcLoc(src), !full);
+    if (const auto* e = std::get_if<rename::RenameError>(&renaming)) {
+      // In this order, so that a location without a position fails on its
+      // line (the normalised tree has none).
+      const syntax::SrcLoc& at = e->renameErrorLoc;
+      const std::int64_t line = syntax::getStartLine(at);
+      const std::int64_t column = syntax::getStartCol(at);
+      const std::int64_t offset = syntax::getStartOffset(at);
+      return prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset);
+    }
+    auto trees = std::get<std::unique_ptr<Trees>>(std::move(renaming));
+    support::Doc doc;
+    if (full) {
+      doc = prolog::mkResult("ok", "", 0, 0, 0);
+      prolog::cspToProlog(doc, trees->renamed.module, true);
+      prolog::mkSymbolTable(doc, trees->renamed.info);
+    } else {
+      prolog::cspToProlog(doc, trees->renamed.module, false);
+    }
+    keepUntilExit(std::move(trees));
+    return doc;
+  } catch (const parser::ParseException& e) {
+    const lexer::AlexPosn& at = e.err.parseErrorPos;
+    return prolog::mkResult("parseError", e.err.parseErrorMsg, at.alexLine, at.alexCol, at.alexPos);
+  } catch (const lexer::LexException& e) {
+    const lexer::AlexPosn& at = e.err.lexEPos;
+    return prolog::mkResult("lexError", e.err.lexEMsg, at.alexLine, at.alexCol, at.alexPos);
+  }
+}
+
+std::string exceptionResult(std::string_view text) { return support::render(prolog::mkResult("exception", text, 0, 0, 0)); }
+
+int writeFactFile(const std::string& src, const std::string& out, FactFileForm form) {
+  const std::string text = factFileText(src, form);
+  try {
+    support::writeOutputFile(out, text, support::OutputEncoding::Locale);
+  } catch (const support::IoError& e) {
+    writeStderr("output-file not written\n" + std::string(e.what()) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+// The module text of a single-term translation: the file's text, a comment
+// line, the entry on a line of its own.
+std::string entryModuleText(const std::optional<std::string>& src, std::string_view entry) {
+  std::string text = src ? support::readTextFile(*src) : std::string();
+  text += "\n--patch entrypoint\n";
+  text += entry;
+  text += '\n';
+  return text;
+}
+
+int termFailure(const std::string& text) {
+  writeStderr(text + "\n");
+  return 1;
+}
+
+// Parses and renames the entry's module, then writes what `translate` makes
+// of the renamed module.
+template <class Translate>
+int singleTerm(const std::optional<std::string>& src, std::string_view entry, Translate&& translate) {
+  std::string term;
+  try {
+    auto renaming = renamed(parseNamedString(src ? *src : "no-file-name", entryModuleText(src, entry)), false);
+    if (const auto* e = std::get_if<rename::RenameError>(&renaming)) return termFailure(rename::recordNotation(*e));
+    auto trees = std::get<std::unique_ptr<Trees>>(std::move(renaming));
+    term = translate(trees->renamed.module);
+    keepUntilExit(std::move(trees));
+  } catch (const lexer::LexException& e) {
+    return termFailure(syntax::recordNotation(e.err));
+  } catch (const parser::ParseException& e) {
+    return termFailure(parser::recordNotation(e.err));
+  } catch (const std::exception& e) {
+    return termFailure(e.what());
+  }
+  support::writeStandardStream(1, term);
+  return 0;
+}
+
+}  // namespace
+
+std::string factFileText(const std::string& src, FactFileForm form) {
+  try {
+    return support::render(factFileDocument(src, form));
+  } catch (const std::exception& e) {
+    return exceptionResult(e.what());
+  } catch (...) {
+    return exceptionResult("unknown exception");
+  }
+}
+
+int translateToProlog(const std::string& src, const std::string& out) {
+  return writeFactFile(src, out, FactFileForm::Full);
+}
+
+int translateToPrologNormalised(const std::string& src, const std::string& out) {
+  return writeFactFile(src, out, FactFileForm::Normalised);
+}
+
+int translateExpToPrologTerm(const std::optional<std::string>& src, const std::string& expression) {
+  return singleTerm(src, "x__entrypoint_expression = " + expression, [](const Module<FromRenaming>& m) {
+    return support::render(prolog::expressionFact(syntax::getLastBindExpression(m)));
+  });
+}
+
+int translateDeclToPrologTerm(const std::optional<std::string>& src, const std::string& declaration) {
+  return singleTerm(src, declaration, [](const Module<FromRenaming>& m) {
+    // The declaration's first fact, as it would stand in the fact file.
+    std::string facts = support::render(prolog::declarationFacts(syntax::getLastDeclaration(m)));
+    facts.resize(std::min(facts.size(), facts.find('\n')));
+    return facts;
+  });
+}
+
+}  // namespace tarnik::driver

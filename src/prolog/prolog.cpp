@@ -1,0 +1,118 @@
+#include "prolog/prolog.h"
+
+#include <string>
+
+#include "prolog/translator.h"
+
+namespace tarnik::prolog {
+namespace {
+
+std::string versionText(const std::array<int, 4>& v) {
+  std::string out;
+  for (int n : v) {
+    if (!out.empty()) out += '.';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
+// The fact kinds a checker may find absent from a file.
+constexpr std::array<std::string_view, 10> kDirectives{
+    ":- dynamic channel/2, bindval/3, agent/3.",
+    ":- dynamic agent_curry/3, symbol/4.",
+    ":- dynamic dataTypeDef/2, subTypeDef/2, nameType/2.",
+    ":- dynamic cspTransparent/1.",
+    ":- dynamic cspPrint/1.",
+    ":- dynamic pragma/1.",
+    ":- dynamic comment/2.",
+    ":- dynamic assertBool/1, assertRef/5, assertTauPrio/6.",
+    ":- dynamic assertModelCheckExt/4, assertModelCheck/3.",
+    ":- dynamic assertLtl/4, assertCtl/4.",
+};
+
+void versionStrFact(TermWriter& w, const std::string& text) {
+  w.beginFact();
+  w.open("parserVersionStr");
+  w.atom(text);
+  w.close();
+  w.endFact();
+}
+
+}  // namespace
+
+support::Doc defaultHeader() {
+  support::Doc doc = support::text(":- dynamic module/4.");
+  doc.appendAbove(support::text(":- dynamic parserVersionNum/1, parserVersionStr/1, parseResult/5."));
+  {
+    TermWriter w(doc);
+    versionStrFact(w, versionText(toPrologVersion));
+  }
+  return doc;
+}
+
+support::Doc mkResult(std::string_view status, std::string_view message, std::int64_t line, std::int64_t column,
+                      std::int64_t offset) {
+  support::Doc doc = defaultHeader();
+  {
+    TermWriter w(doc);
+    w.beginFact();
+    w.open("parseResult");
+    w.atom(status);
+    w.atom(message);
+    w.integer(line);
+    w.integer(column);
+    w.integer(offset);
+    w.close();
+    w.endFact();
+  }
+  return doc;
+}
+
+void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& m, bool full) {
+  if (full) {
+    for (std::string_view d : kDirectives) out.appendAbove(support::text(d));
+  }
+  Translator t(out);
+  if (full) {
+    TermWriter& w = t.writer();
+    w.beginFact();
+    w.open("parserVersionNum");
+    w.openList();
+    for (int n : frontEndVersion) w.integer(n);
+    w.closeList();
+    w.close();
+    w.endFact();
+    versionStrFact(w, "Brevold-" + versionText(frontEndVersion));
+  }
+  for (const syntax::LDecl& d : m.moduleDecls) t.declarationFacts(d);
+  if (!full) return;
+  for (const std::string& p : m.modulePragmas) t.mkPragma(p);
+  for (const auto& [comment, loc] : m.moduleComments) t.mkComment(comment, loc);
+}
+
+void mkSymbolTable(support::Doc& out, const rename::RenameInfo& info) {
+  Translator t(out);
+  info.forEachDefinition([&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
+}
+
+support::Doc expressionFact(const syntax::LExp& e) {
+  support::Doc doc;
+  {
+    Translator t(doc);
+    t.writer().beginFact();
+    t.te(e);
+    t.writer().endFact();
+  }
+  return doc;
+}
+
+support::Doc declarationFacts(const syntax::LDecl& d) {
+  support::Doc doc;
+  {
+    Translator t(doc);
+    t.declarationFacts(d);
+  }
+  return doc;
+}
+
+}  // namespace tarnik::prolog

@@ -1,0 +1,882 @@
+#include "prolog/translator.h"
+
+#include <string>
+#include <variant>
+
+#include "support/fatal.h"
+#include "syntax/record_notation.h"
+#include "syntax/walk.h"
+
+namespace tarnik::prolog {
+
+using namespace syntax;
+
+std::string_view builtinSpelling(Const c) { return constSpelling(c); }
+
+bool isProcessBuiltin(Const c) {
+  switch (c) {
+    case Const::F_Interleave:
+    case Const::F_Interrupt:
+    case Const::F_Timeout:
+    case Const::F_CHAOS:
+    case Const::F_ExtChoice:
+    case Const::F_IntChoice:
+    case Const::F_Sequential:
+    case Const::F_Hiding:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Locations, comments, pragmas
+
+void Translator::mkSrcLoc(const SrcLoc& l) {
+  if (const auto* s = std::get_if<TokSpan>(&l.alt)) {
+    const AlexPosn start = s->first().tokenStart;
+    const AlexPosn end = ends_.of(s->last());
+    w_.open("src_span");
+    w_.integer(start.alexLine);
+    w_.integer(start.alexCol);
+    w_.integer(end.alexLine);
+    w_.integer(end.alexCol);
+    w_.integer(start.alexPos);
+    w_.integer(std::int64_t{s->last().tokenStart.alexPos} + s->last().tokenLen - start.alexPos);
+    w_.close();
+  } else if (const auto* p = std::get_if<TokPos>(&l.alt)) {
+    const AlexPosn start = p->tok().tokenStart;
+    w_.open("src_position");
+    w_.integer(start.alexLine);
+    w_.integer(start.alexCol);
+    w_.integer(start.alexPos);
+    w_.integer(p->tok().tokenLen);
+    w_.close();
+  } else if (const auto* f = std::get_if<FixedLoc>(&l.alt)) {
+    // The span's order, not the record's: the end before the offset.
+    w_.open("src_span");
+    w_.integer(f->fixedStartLine);
+    w_.integer(f->fixedStartCol);
+    w_.integer(f->fixedEndLine);
+    w_.integer(f->fixedEndCol);
+    w_.integer(f->fixedStartOffset);
+    w_.integer(f->fixedLen);
+    w_.close();
+  } else {
+    w_.atom("no_loc_info_available");
+  }
+}
+
+void Translator::mkComment(const Comment& c, const SrcLoc& l) {
+  w_.beginFact();
+  w_.open("comment");
+  visitAlt(c, [&](const auto& k) {
+    using K = std::decay_t<decltype(k)>;
+    if constexpr (std::is_same_v<K, LineComment>) {
+      w_.open("lineComment");
+    } else if constexpr (std::is_same_v<K, BlockComment>) {
+      w_.open("blockComment");
+    } else {
+      w_.open("pragmaComment");
+    }
+    w_.atom(k.text);
+    w_.close();
+  });
+  mkSrcLoc(l);
+  w_.close();
+  w_.endFact();
+}
+
+void Translator::mkPragma(std::string_view text) {
+  w_.beginFact();
+  w_.open("pragma");
+  w_.atom(text);
+  w_.close();
+  w_.endFact();
+}
+
+// ---------------------------------------------------------------------------
+// Identifiers and the symbol table
+
+namespace {
+
+// The name of an identifier in name position: the head of a function
+// clause's fact and the names of a transparent declaration.
+std::string_view plName(const LIdent& i) {
+  const UniqueIdent& u = unUIdent(i.unLabel());
+  switch (u.idType) {
+    case IDType::VarID:
+      support::fatalError("plName : " + recordNotation(i));
+    case IDType::TransparentID:
+      return u.realName;
+    default:
+      return u.newName;
+  }
+}
+
+std::string_view symbolKind(const UniqueIdent& u) {
+  switch (u.idType) {
+    case IDType::VarID:
+      return u.prologMode == PrologMode::PrologGround ? "Ident (Groundrep.)" : "Ident (Prolog Variable)";
+    case IDType::ChannelID: return "Channel";
+    case IDType::NameTypeID: return "Nametype";
+    case IDType::FunID: return "Funktion or Process";
+    case IDType::ConstrID: return "Constructor of Datatype";
+    case IDType::DataTypeID: return "Datatype";
+    case IDType::TransparentID: return "Transparent function";
+    case IDType::BuiltInID: return "BuiltIn primitive";
+  }
+  support::fatalError("internal error: symbolKind");
+}
+
+}  // namespace
+
+void Translator::identAsTerm(const LIdent& i) {
+  const UniqueIdent& u = unUIdent(i.unLabel());
+  switch (u.idType) {
+    case IDType::VarID:
+      if (u.prologMode == PrologMode::PrologVariable) {
+        w_.variable("_" + u.newName);
+      } else {
+        w_.atom(u.newName);
+      }
+      return;
+    case IDType::TransparentID:
+      w_.atom(u.realName);
+      return;
+    default:
+      w_.atom(u.newName);
+  }
+}
+
+void Translator::mkSymbol(const UniqueIdent& u) {
+  w_.beginFact();
+  w_.open("symbol");
+  w_.atom(u.newName);
+  w_.atom(u.realName);
+  mkSrcLoc(u.bindingLoc);
+  w_.atom(symbolKind(u));
+  w_.close();
+  w_.endFact();
+}
+
+// ---------------------------------------------------------------------------
+// Patterns
+
+void Translator::pats(const std::vector<LPattern>& ps) {
+  w_.openList();
+  for (const LPattern& p : ps) tp(p);
+  w_.closeList();
+}
+
+void Translator::tp(const LPattern& lp) {
+  visitAlt(lp.unLabel(), [&](const auto& p) {
+    using P = std::decay_t<decltype(p)>;
+    if constexpr (std::is_same_v<P, IntPat>) {
+      w_.open("int");
+      w_.integer(p.value);
+      w_.close();
+    } else if constexpr (std::is_same_v<P, TruePat>) {
+      w_.atom("true");
+    } else if constexpr (std::is_same_v<P, FalsePat>) {
+      w_.atom("false");
+    } else if constexpr (std::is_same_v<P, WildCard>) {
+      w_.wildCard();
+    } else if constexpr (std::is_same_v<P, Also> || std::is_same_v<P, Append> || std::is_same_v<P, DotPat> ||
+                         std::is_same_v<P, ListEnumPat> || std::is_same_v<P, TuplePat>) {
+      constexpr std::string_view functor = std::is_same_v<P, Also>          ? "alsoPattern"
+                                           : std::is_same_v<P, Append>      ? "appendPattern"
+                                           : std::is_same_v<P, DotPat>      ? "dotpat"
+                                           : std::is_same_v<P, ListEnumPat> ? "listPat"
+                                                                            : "tuplePat";
+      w_.open(functor);
+      pats(p.pats);
+      w_.close();
+    } else if constexpr (std::is_same_v<P, SingleSetPat>) {
+      w_.open("singleSetPat");
+      w_.openList();
+      tp(p.pat);
+      w_.closeList();
+      w_.close();
+    } else if constexpr (std::is_same_v<P, EmptySetPat>) {
+      w_.atom("emptySet");
+    } else if constexpr (std::is_same_v<P, ConstrPat> || std::is_same_v<P, VarPat>) {
+      identAsTerm(p.ident);
+    } else if constexpr (std::is_same_v<P, Selectors>) {
+      support::fatalError("missing case in tp : Selectors");
+    } else {
+      static_assert(std::is_same_v<P, SelectorPat>);
+      support::fatalError("missing case in tp : Selector");
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Expressions: the pieces shared by several alternatives
+
+void Translator::exps(const std::vector<LExp>& es) {
+  w_.openList();
+  for (const LExp& e : es) te(e);
+  w_.closeList();
+}
+
+void Translator::range(const LRange& r) {
+  visitAlt(r.unLabel(), [&](const auto& x) {
+    using R = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<R, RangeEnum>) {
+      w_.open("rangeEnum");
+      exps(x.elems);
+    } else if constexpr (std::is_same_v<R, RangeClosed>) {
+      w_.open("rangeClosed");
+      te(x.from);
+      te(x.to);
+    } else {
+      w_.open("rangeOpen");
+      te(x.from);
+    }
+    w_.close();
+  });
+}
+
+void Translator::compGens(const std::vector<LCompGen>& gs) {
+  w_.openList();
+  for (const LCompGen& g : gs) {
+    visitAlt(g.unLabel(), [&](const auto& x) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Generator>) {
+        w_.open("comprehensionGenerator");
+        tp(x.pat);
+        te(x.exp);
+      } else {
+        w_.open("comprehensionGuard");
+        te(x.exp);
+      }
+      w_.close();
+    });
+  }
+  w_.closeList();
+}
+
+void Translator::commField(const LCommField& f) {
+  visitAlt(f.unLabel(), [&](const auto& x) {
+    using F = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<F, InComm>) {
+      w_.open("in");
+      tp(x.pat);
+    } else if constexpr (std::is_same_v<F, InCommGuarded>) {
+      w_.open("inGuard");
+      tp(x.pat);
+      te(x.set);
+    } else {
+      w_.open("out");
+      te(x.exp);
+    }
+    w_.close();
+  });
+}
+
+void Translator::links(const std::vector<LLink>& ls) {
+  w_.openList();
+  for (const LLink& l : ls) {
+    w_.open("link");
+    te(l.unLabel().left);
+    te(l.unLabel().right);
+    w_.close();
+  }
+  w_.closeList();
+}
+
+void Translator::linkList(const LLinkList& l) {
+  visitAlt(l.unLabel(), [&](const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Links>) {
+      w_.open("linkList");
+      links(x.links);
+    } else {
+      w_.open("linkListComp");
+      compGens(x.gens);
+      links(x.links);
+    }
+    w_.close();
+  });
+}
+
+void Translator::renames(const std::vector<LRename>& rs) {
+  w_.openList();
+  for (const LRename& r : rs) {
+    w_.open("rename");
+    te(r.unLabel().from);
+    te(r.unLabel().to);
+    w_.close();
+  }
+  w_.closeList();
+}
+
+void Translator::repProc(std::string_view functor, const LCompGenList& gens, const LExp& proc) {
+  w_.open(functor);
+  compGens(gens.unLabel());
+  te(proc);
+  mkSrcLoc(gens.srcLoc());
+  w_.close();
+}
+
+// ---------------------------------------------------------------------------
+// Expressions by alternative
+
+template <>
+void Translator::exp(const Var& x, const LExp& self) {
+  const UniqueIdent& u = unUIdent(x.ident.unLabel());
+  // A variable bound inside an expression never gives val_of, whatever its kind.
+  if (u.prologMode == PrologMode::PrologGround && u.idType == IDType::VarID) {
+    w_.open("val_of");
+    identAsTerm(x.ident);
+    mkSrcLoc(self.srcLoc());
+    w_.close();
+  } else {
+    identAsTerm(x.ident);
+  }
+}
+
+template <>
+void Translator::exp(const IntExp& x, const LExp&) {
+  w_.open("int");
+  w_.integer(x.value);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const SetExp& x, const LExp&) {
+  w_.open("setExp");
+  range(x.range);
+  if (x.comprehension) compGens(*x.comprehension);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ListExp& x, const LExp&) {
+  w_.open("listExp");
+  range(x.range);
+  if (x.comprehension) compGens(*x.comprehension);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ClosureComprehension& x, const LExp&) {
+  // The generators first, the reverse of the fields' order.
+  w_.open("closureComp");
+  compGens(x.parts->second);
+  exps(x.parts->first);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Let& x, const LExp&) {
+  w_.open("let");
+  w_.openList();
+  const bool outer = declTermsInList_;
+  declTermsInList_ = true;
+  for (const LDecl& d : x.decls) td(d);
+  declTermsInList_ = outer;
+  w_.closeList();
+  te(x.body);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Ifte& x, const LExp& self) {
+  w_.open("ifte");
+  te(x.cond);
+  te(x.thenExp);
+  te(x.elseExp);
+  // The stretches of the keywords: "if" with the condition, then the gaps
+  // that hold "then" and "else".
+  mkSrcLoc(srcLocFromTo(self.srcLoc(), x.cond.srcLoc()));
+  mkSrcLoc(srcLocBetween(x.cond.srcLoc(), x.thenExp.srcLoc()));
+  mkSrcLoc(srcLocBetween(x.thenExp.srcLoc(), x.elseExp.srcLoc()));
+  w_.close();
+}
+
+template <>
+void Translator::exp(const CallFunction& x, const LExp& self) {
+  if (x.args.empty()) support::fatalError("CallFunction without args" + recordNotation(self));
+  if (x.args.size() == 1) {
+    w_.open("agent_call");
+    mkSrcLoc(x.fun.srcLoc());
+    te(x.fun);
+    exps(x.args.front());
+  } else {
+    w_.open("agent_call_curry");
+    te(x.fun);
+    w_.openList();
+    for (const auto& group : x.args) exps(group);
+    w_.closeList();
+  }
+  w_.close();
+}
+
+template <>
+void Translator::exp(const CallBuiltIn& x, const LExp& self) {
+  const Const c = lBuiltInToConst(x.builtIn);
+  const bool process = isProcessBuiltin(c);
+  bool anyArgument = false;
+  for (const auto& group : x.args) anyArgument = anyArgument || !group.empty();
+  // The groups' arguments as one list of arguments; a process operator's
+  // location in front of them.
+  w_.open("builtin_call");
+  if (!process && !anyArgument) {
+    w_.atom(builtinSpelling(c));
+  } else {
+    w_.open(builtinSpelling(c));
+    if (process) mkSrcLoc(self.srcLoc());
+    for (const auto& group : x.args) {
+      for (const LExp& a : group) te(a);
+    }
+    w_.close();
+  }
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Lambda& x, const LExp&) {
+  w_.open("lambda");
+  pats(x.params);
+  te(x.body);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Stop&, const LExp& self) {
+  w_.open("stop");
+  mkSrcLoc(self.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Skip&, const LExp& self) {
+  w_.open("skip");
+  mkSrcLoc(self.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const CTrue&, const LExp&) {
+  w_.atom("true");
+}
+template <>
+void Translator::exp(const CFalse&, const LExp&) {
+  w_.atom("false");
+}
+template <>
+void Translator::exp(const Events&, const LExp&) {
+  w_.atom("Events");
+}
+template <>
+void Translator::exp(const BoolSet&, const LExp&) {
+  w_.atom("boolType");
+}
+template <>
+void Translator::exp(const IntSet&, const LExp&) {
+  w_.atom("intType");
+}
+
+template <>
+void Translator::exp(const TupleExp& x, const LExp&) {
+  w_.open("tupleExp");
+  exps(x.elems);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Parens& x, const LExp&) {
+  te(x.inner);
+}
+
+template <>
+void Translator::exp(const AndExp& x, const LExp&) {
+  w_.open("bool_and");
+  te(x.left);
+  te(x.right);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const OrExp& x, const LExp&) {
+  w_.open("bool_or");
+  te(x.left);
+  te(x.right);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const NotExp& x, const LExp&) {
+  w_.open("bool_not");
+  te(x.operand);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const NegExp& x, const LExp&) {
+  w_.open("negate");
+  te(x.operand);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Fun1& x, const LExp&) {
+  w_.open(builtinSpelling(lBuiltInToConst(x.op)));
+  te(x.operand);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Fun2& x, const LExp& self) {
+  const Const c = lBuiltInToConst(x.op);
+  w_.open(builtinSpelling(c));
+  te(x.left);
+  te(x.right);
+  if (isProcessBuiltin(c)) {
+    w_.open("src_span_operator");
+    mkSrcLoc(self.srcLoc());
+    mkSrcLoc(x.op.srcLoc());
+    w_.close();
+  }
+  w_.close();
+}
+
+template <>
+void Translator::exp(const DotTuple& x, const LExp&) {
+  w_.open("dotTuple");
+  exps(x.elems);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const Closure& x, const LExp&) {
+  w_.open("closure");
+  exps(x.elems);
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcSharing& x, const LExp& self) {
+  w_.open("sharing");
+  te(x.alphabet);
+  te(x.left);
+  te(x.right);
+  mkSrcLoc(self.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcAParallel& x, const LExp& self) {
+  // Each alphabet beside its process.
+  w_.open("aParallel");
+  te(x.leftAlphabet);
+  te(x.left);
+  te(x.rightAlphabet);
+  te(x.right);
+  mkSrcLoc(self.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcLinkParallel& x, const LExp&) {
+  w_.open("lParallel");
+  linkList(x.links);
+  te(x.left);
+  te(x.right);
+  mkSrcLoc(x.links.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcRenaming& x, const LExp& self) {
+  if (!x.gens) {
+    w_.open("procRenaming");
+    renames(*x.renames);
+    te(x.proc);
+    mkSrcLoc(self.srcLoc());
+  } else {
+    w_.open("procRenamingComp");
+    te(x.proc);
+    compGens(x.gens->unLabel());
+    renames(*x.renames);
+  }
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcException& x, const LExp& self) {
+  w_.open("exception");
+  te(x.alphabet);
+  te(x.left);
+  te(x.right);
+  mkSrcLoc(self.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcRepSequence& x, const LExp&) {
+  repProc("repSequence", x.gens, x.proc);
+}
+template <>
+void Translator::exp(const ProcRepInternalChoice& x, const LExp&) {
+  repProc("repInternalChoice", x.gens, x.proc);
+}
+template <>
+void Translator::exp(const ProcRepExternalChoice& x, const LExp&) {
+  repProc("repChoice", x.gens, x.proc);
+}
+template <>
+void Translator::exp(const ProcRepInterleave& x, const LExp&) {
+  repProc("repInterleave", x.gens, x.proc);
+}
+
+template <>
+void Translator::exp(const ProcRepAParallel& x, const LExp&) {
+  w_.open("procRepAParallel");
+  compGens(x.gens.unLabel());
+  w_.open("pair");
+  te(x.alphabet);
+  te(x.proc);
+  w_.close();
+  mkSrcLoc(x.gens.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcRepLinkParallel& x, const LExp&) {
+  w_.open("procRepLinkParallel");
+  linkList(x.links);
+  compGens(x.gens.unLabel());
+  te(x.proc);
+  mkSrcLoc(x.gens.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const ProcRepSharing& x, const LExp&) {
+  w_.open("procRepSharing");
+  te(x.alphabet);
+  compGens(x.gens.unLabel());
+  te(x.proc);
+  mkSrcLoc(x.gens.srcLoc());
+  w_.close();
+}
+
+template <>
+void Translator::exp(const PrefixExp& x, const LExp&) {
+  w_.open("prefix");
+  mkSrcLoc(x.channel.srcLoc());
+  w_.openList();
+  for (const LCommField& f : x.commFields) commField(f);
+  w_.closeList();
+  te(x.channel);
+  te(x.proc);
+  // The gap that holds the arrow.
+  const SrcLoc beforeArrow = x.commFields.empty() ? x.channel.srcLoc() : x.commFields.back().srcLoc();
+  mkSrcLoc(srcLocBetween(beforeArrow, x.proc.srcLoc()));
+  w_.close();
+}
+
+template <>
+void Translator::exp(const PrefixI&, const LExp&) {
+  support::fatalError("missing case in te :PrefixI");
+}
+template <>
+void Translator::exp(const LetI&, const LExp&) {
+  support::fatalError("missing case in te :LetI");
+}
+template <>
+void Translator::exp(const LambdaI&, const LExp&) {
+  support::fatalError("missing case in te :LambdaI");
+}
+template <>
+void Translator::exp(const ExprWithFreeNames&, const LExp&) {
+  support::fatalError("missing case in te :ExprWithFreeNames");
+}
+
+void Translator::te(const LExp& e) {
+  visitAlt(e.unLabel(), [&](const auto& x) { exp(x, e); });
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+void Translator::beginDeclTerm() {
+  if (!declTermsInList_) w_.beginFact();
+}
+
+void Translator::endDeclTerm() {
+  if (!declTermsInList_) w_.endFact();
+}
+
+void Translator::declarationFacts(const LDecl& d) {
+  const bool outer = declTermsInList_;
+  declTermsInList_ = false;
+  td(d);
+  declTermsInList_ = outer;
+}
+
+void Translator::funCase(const LIdent& name, const FunCase& c) {
+  const auto* clause = std::get_if<FunClause>(&c.alt);
+  if (clause == nullptr) support::fatalError("unexpected case in mkFunBind: FunCaseI");
+  const std::string_view functor = plName(name);
+  beginDeclTerm();
+  if (clause->params.size() == 1) {
+    // One parameter group: the patterns are the head's arguments.
+    w_.open("agent");
+    const auto& group = clause->params.front();
+    if (group.empty()) {
+      w_.atom(functor);
+    } else {
+      w_.open(functor);
+      for (const LPattern& p : group) tp(p);
+      w_.close();
+    }
+  } else {
+    // None or several: one list argument per group.
+    w_.open("agent_curry");
+    if (clause->params.empty()) {
+      w_.atom(functor);
+    } else {
+      w_.open(functor);
+      for (const auto& group : clause->params) pats(group);
+      w_.close();
+    }
+  }
+  te(clause->body);
+  mkSrcLoc(clause->body.srcLoc());
+  w_.close();
+  endDeclTerm();
+}
+
+void Translator::assertion(const AssertDecl& a, const SrcLoc& declLoc) {
+  const auto negation = [&](bool negated) { w_.atom(negated ? "True" : "False"); };
+  visitAlt(a, [&](const auto& x) {
+    using A = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<A, AssertBool>) {
+      w_.open("assertBool");
+      te(x.exp);
+    } else if constexpr (std::is_same_v<A, AssertRefine>) {
+      w_.open("assertRef");
+      negation(x.negated);
+      te(x.spec);
+      w_.atom(conName(x.op.unLabel()));
+      te(x.impl);
+      mkSrcLoc(declLoc);
+    } else if constexpr (std::is_same_v<A, AssertLTLCTL>) {
+      w_.open(x.formulaType.unLabel() == FormulaType::LTL ? "assertLtl" : "assertCtl");
+      negation(x.negated);
+      te(x.proc);
+      w_.atom(x.formula);
+      mkSrcLoc(declLoc);
+    } else if constexpr (std::is_same_v<A, AssertTauPrio>) {
+      w_.open("assertTauPrio");
+      negation(x.negated);
+      te(x.spec);
+      w_.atom(conName(x.op.unLabel()));
+      te(x.impl);
+      te(x.tauSet);
+      mkSrcLoc(declLoc);
+    } else {
+      static_assert(std::is_same_v<A, AssertModelCheck>);
+      w_.open(x.ext ? "assertModelCheckExt" : "assertModelCheck");
+      negation(x.negated);
+      te(x.proc);
+      w_.atom(conName(x.model.unLabel()));
+      if (x.ext) w_.atom(conName(x.ext->unLabel()));
+    }
+    w_.close();
+  });
+}
+
+void Translator::dotTupleType(const LTypeDef& t) {
+  w_.open("dotTupleType");
+  w_.openList();
+  for (const LNATuples& c : t.unLabel().components) {
+    visitAlt(c.unLabel(), [&](const auto& x) {
+      if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TypeTuple>) {
+        w_.open("typeTuple");
+        exps(x.elems);
+        w_.close();
+      } else {
+        te(x.exp);
+      }
+    });
+  }
+  w_.closeList();
+  w_.close();
+}
+
+void Translator::constructor(const LConstructor& c) {
+  const Constructor& k = c.unLabel();
+  if (k.fieldTypes) {
+    w_.open("constructorC");
+    identAsTerm(k.name);
+    dotTupleType(*k.fieldTypes);
+  } else {
+    w_.open("constructor");
+    identAsTerm(k.name);
+  }
+  w_.close();
+}
+
+void Translator::td(const LDecl& ld) {
+  visitAlt(ld.unLabel(), [&](const auto& x) {
+    using D = std::decay_t<decltype(x)>;
+    if constexpr (std::is_same_v<D, FunBind>) {
+      for (const FunCase& c : x.cases) funCase(x.name, c);
+    } else if constexpr (std::is_same_v<D, Channel>) {
+      for (const LIdent& name : x.names) {
+        beginDeclTerm();
+        w_.open("channel");
+        identAsTerm(name);
+        w_.open("type");
+        if (x.type) {
+          dotTupleType(*x.type);
+        } else {
+          w_.atom("dotUnitType");
+        }
+        w_.close();
+        w_.close();
+        endDeclTerm();
+      }
+    } else {
+      beginDeclTerm();
+      if constexpr (std::is_same_v<D, PatBind>) {
+        w_.open("bindval");
+        tp(x.pat);
+        te(x.exp);
+        mkSrcLoc(ld.srcLoc());
+      } else if constexpr (std::is_same_v<D, Assert>) {
+        assertion(x.assertion.unLabel(), ld.srcLoc());
+        endDeclTerm();
+        return;
+      } else if constexpr (std::is_same_v<D, Transparent>) {
+        w_.open("cspTransparent");
+        w_.openList();
+        for (const LIdent& name : x.names) w_.atom(plName(name));
+        w_.closeList();
+      } else if constexpr (std::is_same_v<D, SubType> || std::is_same_v<D, DataType>) {
+        w_.open(std::is_same_v<D, SubType> ? "subTypeDef" : "dataTypeDef");
+        identAsTerm(x.name);
+        w_.openList();
+        for (const LConstructor& c : x.constructors) constructor(c);
+        w_.closeList();
+      } else if constexpr (std::is_same_v<D, NameType>) {
+        w_.open("nameType");
+        identAsTerm(x.name);
+        w_.open("type");
+        dotTupleType(x.type);
+        w_.close();
+      } else {
+        static_assert(std::is_same_v<D, Print>);
+        w_.open("cspPrint");
+        te(x.exp);
+      }
+      w_.close();
+      endDeclTerm();
+    }
+  });
+}
+
+}  // namespace tarnik::prolog

@@ -1,0 +1,73 @@
+// The translation of a renamed syntax tree into Prolog terms: one walk that
+// writes every term into one growing document as it goes.
+//
+// td (declarations), te (expressions), tp (patterns), the location terms
+// and the identifier forms call one another; the walk recurses once per
+// tree level, so it runs on the large stack the front end runs on.
+#pragma once
+
+#include <string_view>
+
+#include "prolog/term_printer.h"
+#include "syntax/ast.h"
+
+namespace tarnik::prolog {
+
+class Translator {
+ public:
+  explicit Translator(support::Doc& doc) : w_(doc) {}
+
+  // The terms of a declaration, each a fact on a line of its own.
+  void declarationFacts(const syntax::LDecl& d);
+  // One term: an expression, a pattern, a location.
+  void te(const syntax::LExp& e);
+  void tp(const syntax::LPattern& p);
+  void mkSrcLoc(const syntax::SrcLoc& l);
+  // An identifier in term position: a Prolog variable for a name bound
+  // inside an expression, else a quoted atom.
+  void identAsTerm(const syntax::LIdent& i);
+
+  // Facts of the module and the symbol table.
+  void mkComment(const syntax::Comment& c, const syntax::SrcLoc& l);
+  void mkPragma(std::string_view text);
+  void mkSymbol(const syntax::UniqueIdent& u);
+
+  TermWriter& writer() { return w_; }
+
+ private:
+  // td: each term is a fact at the top level and an element of the list of
+  // a `let` inside an expression.
+  void td(const syntax::LDecl& d);
+  void beginDeclTerm();
+  void endDeclTerm();
+
+  void funCase(const syntax::LIdent& name, const syntax::FunCase& c);
+  void assertion(const syntax::AssertDecl& a, const syntax::SrcLoc& declLoc);
+  void constructor(const syntax::LConstructor& c);
+  void dotTupleType(const syntax::LTypeDef& t);
+
+  void exps(const std::vector<syntax::LExp>& es);
+  void pats(const std::vector<syntax::LPattern>& ps);
+  void range(const syntax::LRange& r);
+  void compGens(const std::vector<syntax::LCompGen>& gs);
+  void commField(const syntax::LCommField& f);
+  void linkList(const syntax::LLinkList& l);
+  void links(const std::vector<syntax::LLink>& ls);
+  void renames(const std::vector<syntax::LRename>& rs);
+  void repProc(std::string_view functor, const syntax::LCompGenList& gens, const syntax::LExp& proc);
+
+  // te by alternative; `self` is the labelled expression being translated.
+  template <class Alt>
+  void exp(const Alt& x, const syntax::LExp& self);
+
+  TermWriter w_;
+  syntax::EndPositions ends_;
+  bool declTermsInList_ = false;
+};
+
+// The CSPM spelling of a built-in operator or constant, and whether it is
+// one of the eight process operators, whose terms carry locations.
+std::string_view builtinSpelling(syntax::Const c);
+bool isProcessBuiltin(syntax::Const c);
+
+}  // namespace tarnik::prolog
