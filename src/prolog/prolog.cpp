@@ -1,8 +1,11 @@
 #include "prolog/prolog.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "prolog/translator.h"
+#include "support/big_stack.h"
 
 namespace tarnik::prolog {
 namespace {
@@ -29,6 +32,29 @@ constexpr std::array<std::string_view, 10> kDirectives{
     ":- dynamic assertModelCheckExt/4, assertModelCheck/3.",
     ":- dynamic assertLtl/4, assertCtl/4.",
 };
+
+// Appends below `out` the facts that fact(translator, items[i]) writes for
+// every item, in order. A long list is translated in runs on several
+// threads, with large stacks as trees may be deep: no fact depends on
+// another. A failure stops its run, and the first run's failure is the one
+// raised, so it is the failure of the first item that fails, as in one
+// walk.
+template <class T, class F>
+void factsInOrder(support::Doc& out, const std::vector<T>& items, F fact) {
+  constexpr std::size_t kLeastRun = 2048;
+  const std::size_t runs = std::min(support::processorCount(), items.size() / kLeastRun);
+  if (runs < 2) {
+    Translator t(out);
+    for (const T& item : items) fact(t, item);
+    return;
+  }
+  std::vector<support::Doc> parts(runs);
+  support::runEachOnLargeStack(runs, [&](std::size_t k) {
+    Translator t(parts[k]);
+    for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
+  });
+  for (support::Doc& part : parts) out.appendAbove(std::move(part));
+}
 
 void versionStrFact(TermWriter& w, const std::string& text) {
   w.beginFact();
@@ -72,9 +98,8 @@ void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& 
   if (full) {
     for (std::string_view d : kDirectives) out.appendAbove(support::text(d));
   }
-  Translator t(out);
   if (full) {
-    TermWriter& w = t.writer();
+    TermWriter w(out);
     w.beginFact();
     w.open("parserVersionNum");
     w.openList();
@@ -84,15 +109,17 @@ void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& 
     w.endFact();
     versionStrFact(w, "Brevold-" + versionText(frontEndVersion));
   }
-  for (const syntax::LDecl& d : m.moduleDecls) t.declarationFacts(d);
+  factsInOrder(out, m.moduleDecls, [](Translator& t, const syntax::LDecl& d) { t.declarationFacts(d); });
   if (!full) return;
+  Translator t(out);
   for (const std::string& p : m.modulePragmas) t.mkPragma(p);
   for (const auto& [comment, loc] : m.moduleComments) t.mkComment(comment, loc);
 }
 
 void mkSymbolTable(support::Doc& out, const rename::RenameInfo& info) {
-  Translator t(out);
-  info.forEachDefinition([&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
+  std::vector<const syntax::UniqueIdent*> entries;
+  info.forEachDefinition([&](std::int64_t, const syntax::UniqueIdent& u) { entries.push_back(&u); });
+  factsInOrder(out, entries, [](Translator& t, const syntax::UniqueIdent* u) { t.mkSymbol(*u); });
 }
 
 support::Doc expressionFact(const syntax::LExp& e) {
