@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -30,17 +29,6 @@ const std::string kInfoText = std::string("Versions :\n") +
 constexpr std::string_view kNoOutputWarning =
     "No output option is set\n"
     "Set '--xmlOut', '--prettyOut' or an other output option\n";
-
-// Raised where a step needs a stage that this build does not contain yet.
-// It is the one place to replace as the stages arrive.
-struct StageNotBuilt : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void stageNotBuilt(std::string_view option, std::string_view stage) {
-  throw StageNotBuilt("tarnik: " + std::string(option) + " needs the " + std::string(stage) +
-                      ", which this version of tarnik does not include");
-}
 
 bool hasOutputOption(const Translate& t) {
   return t.xmlOut || t.prettyOut || t.addUnicode || t.removeUnicode || t.prologOut ||

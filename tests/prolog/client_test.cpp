@@ -212,20 +212,22 @@ struct Expectation {
 };
 
 Expectation expectationOf(const std::string& parseOutcome, const std::string& renameOutcome) {
-  static const std::regex at(R"(^(lexError|parseError) Line: (\d+) Col: (\d+))");
+  static const std::regex at(R"(^(lexError|parseError|renameError) Line: (\d+) Col: (\d+))");
+  const std::string& outcome = parseOutcome.empty() ? renameOutcome : parseOutcome;
   std::smatch m;
-  if (std::regex_search(parseOutcome, m, at)) return {m[1], m[2], m[3]};
-  if (parseOutcome.rfind("ioError", 0) == 0) return {"exception"};
-  if (!parseOutcome.empty()) return {"unknown outcome: " + parseOutcome};
-  if (!renameOutcome.empty()) return {"renameError", ""};
-  return {"ok"};
+  if (outcome.empty()) return {"ok"};
+  if (std::regex_search(outcome, m, at)) return {m[1], m[2], m[3]};
+  if (outcome.rfind("ioError", 0) == 0) return {"exception"};
+  return {"unknown outcome: " + outcome};
 }
 
 TEST(Client, LoadsTheFactFilesOfEveryCorpusFile) {
   REQUIRE_SWIPL();
   if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  const fs::path renameList = fs::path(TARNIK_FIXTURES) / ".." / "rename" / "corpus_rename_expected.txt";
+  if (!fs::exists(renameList)) GTEST_SKIP() << "the renamer's expectation list " << renameList << " is not there yet";
   const auto parseOutcomes = readOutcomes(fs::path(TARNIK_FIXTURES) / ".." / "parser" / "corpus_parse_expected.txt");
-  const auto renameOutcomes = readOutcomes(fs::path(TARNIK_FIXTURES) / ".." / "rename" / "corpus_rename_expected.txt");
+  const auto renameOutcomes = readOutcomes(renameList);
   ASSERT_FALSE(parseOutcomes.empty());
 
   std::vector<std::string> files;
