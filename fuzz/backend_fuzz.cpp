@@ -1,9 +1,11 @@
 // Any byte string that parses, through every back end: renamed in both
-// forms, printed as CSPM (parsed and renamed), and the print parsed again.
-// Besides crashes it checks what must hold for every input: the two
-// renamings agree on success and on the error, the print reads back as the
-// same declarations (locations and node ids aside) and prints as the same
-// text again, and the only fatal errors are those the input can cause.
+// forms, translated to both fact-file forms and to single terms, printed as
+// CSPM (parsed and renamed), and the print parsed again. Besides crashes it
+// checks what must hold for every input: the two renamings agree on success
+// and on the error, the print reads back as the same declarations
+// (locations and node ids aside), prints as the same text again and has the
+// same normalised facts, and the only fatal errors are those the input can
+// cause.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "pretty/pretty.h"
+#include "prolog/prolog.h"
 #include "rename/rename.h"
 #include "support/big_stack.h"
 #include "support/document.h"
@@ -48,7 +51,30 @@ std::vector<syntax::LDecl> bare(const Module<FromParser>& m) {
   return syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls));
 }
 
-void checkRoundTrip(const Module<FromParser>& module) {
+// The declaration facts of the normalised form (no locations, names as
+// written), or "" when the module does not rename.
+std::string normalisedFacts(const lexer::TokenList& tokens) {
+  parser::ParseResult parsed = parser::parseWithoutSrcLoc("fuzz", tokens.tokens);
+  check(std::holds_alternative<Module<FromParser>>(parsed), "the parse without locations succeeds too");
+  rename::RenameResult reset = rename::renameModuleReset(std::get<Module<FromParser>>(parsed));
+  if (!std::holds_alternative<rename::Renamed>(reset)) return "";
+  support::Doc facts;
+  prolog::cspToProlog(facts, std::get<rename::Renamed>(reset).module, false);
+  return support::render(std::move(facts));
+}
+
+void checkFacts(const rename::Renamed& renamed) {
+  support::Doc file = prolog::mkResult("ok", "", 0, 0, 0);
+  prolog::cspToProlog(file, renamed.module, true);
+  prolog::mkSymbolTable(file, renamed.info);
+  support::render(std::move(file));
+  for (const syntax::LDecl& d : renamed.module.moduleDecls) {
+    support::render(prolog::declarationFacts(d));
+    if (const auto* b = std::get_if<syntax::PatBind>(&d.unLabel().alt)) support::render(prolog::expressionFact(b->exp));
+  }
+}
+
+void checkRoundTrip(const Module<FromParser>& module, const lexer::TokenList& original) {
   const std::string text = printed(module);
   lexer::LexResult lexed = lexer::lexPlain(text);
   check(std::holds_alternative<lexer::TokenList>(lexed), "the print lexes");
@@ -58,6 +84,8 @@ void checkRoundTrip(const Module<FromParser>& module) {
   const Module<FromParser>& second = std::get<Module<FromParser>>(again);
   check(bare(second) == bare(module), "the print reads back as the same declarations");
   check(printed(second) == text, "the print of the print is the print");
+  check(normalisedFacts(tokens) == normalisedFacts(original),
+        "the print has the same normalised facts");
 }
 
 void checkRenamings(const Module<FromParser>& module) {
@@ -71,6 +99,7 @@ void checkRenamings(const Module<FromParser>& module) {
   const rename::Renamed& renamed = std::get<rename::Renamed>(full);
   check(renamed.module.moduleDecls.size() <= module.moduleDecls.size(), "merging only joins declarations");
   printed(renamed.module);
+  checkFacts(renamed);
 }
 
 void runBackEnds(const lexer::TokenList& list) {
@@ -78,7 +107,7 @@ void runBackEnds(const lexer::TokenList& list) {
   if (!std::holds_alternative<Module<FromParser>>(parsed)) return;
   const Module<FromParser>& module = std::get<Module<FromParser>>(parsed);
   checkRenamings(module);
-  checkRoundTrip(module);
+  checkRoundTrip(module, list);
 }
 
 }  // namespace
