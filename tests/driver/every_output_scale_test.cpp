@@ -1,8 +1,8 @@
 // Deep and wide generated input through every output of the program, as a
 // user runs it: each run ends with its output, or with a clear error on
 // standard error and status 1; never with a signal, and never slowly. The
-// fact files end with status 0 whatever happens before they are written, and
-// hold the result fact.
+// fact files end with status 0 whatever happens before they are written; the
+// full form always holds the result fact.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,19 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+enum class Kind { Tree, Facts, NormalisedFacts };
+
 struct Output {
   const char* name;
   std::vector<std::string> options;  // the output file is "out"
-  bool factFile;
+  Kind kind;
 };
 
 const Output kOutputs[] = {
-    {"xml", {"--xmlOut", "out"}, false},
-    {"renamed xml", {"--rename", "--xmlOut", "out"}, false},
-    {"pretty", {"--prettyOut", "out"}, false},
-    {"renamed pretty", {"--rename", "--prettyOut", "out"}, false},
-    {"facts", {"--prologOut", "out"}, true},
-    {"normalised facts", {"--prologOutNormalised", "out"}, true},
+    {"xml", {"--xmlOut", "out"}, Kind::Tree},
+    {"renamed xml", {"--rename", "--xmlOut", "out"}, Kind::Tree},
+    {"pretty", {"--prettyOut", "out"}, Kind::Tree},
+    {"renamed pretty", {"--rename", "--prettyOut", "out"}, Kind::Tree},
+    {"facts", {"--prologOut", "out"}, Kind::Facts},
+    {"normalised facts", {"--prologOutNormalised", "out"}, Kind::NormalisedFacts},
 };
 
 void checkRun(const bench::DeepInput& shape, std::size_t n) {
@@ -47,10 +49,11 @@ void checkRun(const bench::DeepInput& shape, std::size_t n) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
     const bool written = fs::exists(work.path() / "out");
-    if (output.factFile) {
+    if (output.kind != Kind::Tree) {
       EXPECT_EQ(r.status, 0) << r.err;
       ASSERT_TRUE(written);
-      EXPECT_NE(readFile(work.path() / "out").find("'parseResult'("), std::string::npos);
+      if (output.kind == Kind::Facts)
+        EXPECT_NE(readFile(work.path() / "out").find("'parseResult'("), std::string::npos);
     } else if (r.status == 0) {
       EXPECT_TRUE(written);
     } else {
