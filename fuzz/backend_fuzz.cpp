@@ -51,6 +51,21 @@ std::vector<syntax::LDecl> bare(const Module<FromParser>& m) {
   return syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls));
 }
 
+// Fact text is printable ASCII, one directive or fact a line, with no line
+// break after the last.
+void checkFactText(std::string_view text) {
+  check(text.empty() || text.back() != '\n', "no line break after the last line of facts");
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    check(line.starts_with(":- dynamic ") || line.starts_with('\''), "a line of facts is a directive or a fact");
+    check(line.ends_with('.'), "a line of facts ends with a full stop");
+    for (char c : line) check(c >= 0x20 && c <= 0x7E, "fact text is printable ASCII");
+    start = end + 1;
+  }
+}
+
 // The declaration facts of the normalised form (no locations, names as
 // written), or "" when the module does not rename.
 std::string normalisedFacts(const lexer::TokenList& tokens) {
@@ -60,14 +75,20 @@ std::string normalisedFacts(const lexer::TokenList& tokens) {
   if (!std::holds_alternative<rename::Renamed>(reset)) return "";
   support::Doc facts;
   prolog::cspToProlog(facts, std::get<rename::Renamed>(reset).module, false);
-  return support::render(std::move(facts));
+  std::string text = support::render(std::move(facts));
+  checkFactText(text);
+  return text;
 }
 
 void checkFacts(const rename::Renamed& renamed) {
   support::Doc file = prolog::mkResult("ok", "", 0, 0, 0);
   prolog::cspToProlog(file, renamed.module, true);
   prolog::mkSymbolTable(file, renamed.info);
-  support::render(std::move(file));
+  const std::string text = support::render(std::move(file));
+  checkFactText(text);
+  check(text.starts_with(":- dynamic module/4.\n:- dynamic parserVersionNum/1, parserVersionStr/1, parseResult/5.\n"
+                         "'parserVersionStr'('0.6.1.1').\n'parseResult'('ok','',0,0,0).\n"),
+        "the fact file starts with the header and the result");
   for (const syntax::LDecl& d : renamed.module.moduleDecls) {
     support::render(prolog::declarationFacts(d));
     if (const auto* b = std::get_if<syntax::PatBind>(&d.unLabel().alt)) support::render(prolog::expressionFact(b->exp));
