@@ -41,19 +41,45 @@ const LExp* leftOperand(const Exp& e) {
       e.alt);
 }
 
+// The expression e's text begins with: its innermost left operand.
+const Exp& leftEnd(const Exp& e) {
+  const Exp* at = &e;
+  while (const LExp* left = leftOperand(*at)) at = &left->unLabel();
+  return *at;
+}
+
 // Whether the text of e begins with a minus sign: a negative literal at
 // its left end.
 bool startsWithMinus(const Exp& e) {
-  const Exp* at = &e;
-  while (const LExp* left = leftOperand(*at)) at = &left->unLabel();
-  if (const auto* n = std::get_if<IntExp>(&at->alt)) return sgn(n->value) < 0;
-  if (const auto* v = std::get_if<Var>(&at->alt)) {
+  const Exp& end = leftEnd(e);
+  if (const auto* n = std::get_if<IntExp>(&end.alt)) return sgn(n->value) < 0;
+  if (const auto* v = std::get_if<Var>(&end.alt)) {
     const Ident& i = v->ident.unLabel();
     const std::string& name =
         std::holds_alternative<PlainIdent>(i.alt) ? *std::get<PlainIdent>(i.alt).unIdent : unUIdent(i).newName;
     return !name.empty() && name.front() == '-';
   }
   return false;
+}
+
+// Whether the text of e begins with the literal 0. The parser reads a
+// minus sign before a literal as part of the literal, so the negation of
+// 0 + 2 (written - -0 + 2) reads back only with the zero written -0.
+bool startsWithZero(const Exp& e) {
+  const auto* n = std::get_if<IntExp>(&leftEnd(e).alt);
+  return n != nullptr && sgn(n->value) == 0;
+}
+
+// A blank before the minus sign. One after it where the operand begins
+// with a minus sign too ("--" starts a comment), and the zero an operand
+// begins with written -0.
+void printNegation(Row& r, const LExp& operand) {
+  r.text(Join::Beside, " -");
+  if (startsWithZero(operand.unLabel())) {
+    r.text(Join::Space, "-").add(Join::Beside, operand);
+  } else {
+    r.add(startsWithMinus(operand.unLabel()) ? Join::Space : Join::Beside, operand);
+  }
 }
 
 // The argument groups of a call: each the comma list of its expressions in
@@ -231,9 +257,7 @@ void printOther(Row& r, const Exp& e) {
         } else if constexpr (std::is_same_v<A, NotExp>) {
           r.text(Join::Beside, "not").add(Join::Space, a.operand);
         } else if constexpr (std::is_same_v<A, NegExp>) {
-          // A blank before the minus sign, and one after it where the
-          // operand begins with a minus sign too: "--" starts a comment.
-          r.text(Join::Beside, " -").add(startsWithMinus(a.operand.unLabel()) ? Join::Space : Join::Beside, a.operand);
+          printNegation(r, a.operand);
         } else if constexpr (std::is_same_v<A, Fun1>) {
           // Glued to its operand: the parser keeps the parentheses of #(s)
           // as a Parens node, and reads #s without them.

@@ -121,6 +121,8 @@ TEST(PrintedTrees, ExpressionsFromTheirAlternatives) {
       {"negation of a negation", neg(neg(x)), " - -x"},
       {"negation of a negative literal", neg(num(-1)), " - -1"},
       {"negation of a sum beginning with one", neg(op2(Const::F_Add, num(-1), num(2))), " - -1 + 2"},
+      {"negation of zero", neg(num(0)), " - -0"},
+      {"negation of a sum beginning with zero", neg(op2(Const::F_Add, num(0), num(2))), " - -0 + 2"},
       {"set comprehension without generators",
        l(Exp{SetExp{l(Range{RangeEnum{{x}}}), std::vector<LCompGen>{}}}), "{ x | }"},
       {"closure comprehension without generators",
