@@ -60,38 +60,51 @@ double secondsOf(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The driver's text (a long module in runs on several threads).
 std::size_t printedBytes(const Parsed& p) {
   return support::withLargeStack([&] { return pretty::prettyText(p.module).size(); });
 }
 
+// The module's document, built and rendered on one thread.
+std::size_t documentBytes(const Parsed& p) {
+  return support::withLargeStack([&] { return support::render(pretty::pPrint(p.module)).size(); });
+}
+
 // The best of three.
-double printSeconds(const Parsed& p) {
+double bestSeconds(const std::function<void()>& f) {
   double best = 1e9;
-  for (int i = 0; i < 3; ++i) best = std::min(best, secondsOf([&] { benchmark::DoNotOptimize(printedBytes(p)); }));
+  for (int i = 0; i < 3; ++i) best = std::min(best, secondsOf(f));
   return best;
 }
 
 void reportScaling() {
   const std::string& base = bench::mixOfLargestSize();
   if (base.empty()) return;
-  std::printf("== printing k times the corpus mix of the largest file's size (%.1f MB)\n", mb(base.size()));
-  double perMbAtOne = 0;
-  double worst = 0;
+  std::printf("== printing k times the corpus mix of the largest file's size (%.1f MB): the driver's text (threads)\n"
+              "   and the module's document on one thread; time per MB against the 1x figure\n",
+              mb(base.size()));
+  double perMbAtOne[2] = {0, 0};
+  double worst[2] = {0, 0};
   for (int k : {1, 2, 4, 8}) {
     std::string text;
     text.reserve(base.size() * static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) text += base;
     const Parsed* p = parse(text);
     if (p == nullptr) return;
-    const double t = printSeconds(*p);
-    const double perMb = t / mb(text.size());
-    if (k == 1) perMbAtOne = perMb;
-    const double ratio = perMb / perMbAtOne;
-    worst = std::max(worst, std::abs(ratio - 1));
-    std::printf("%dx %7.1f MB  %.3f s  %6.1f MB/s  time per MB %.2f of the 1x figure\n", k, mb(text.size()), t,
-                mb(text.size()) / t, ratio);
+    const double t[2] = {bestSeconds([&] { benchmark::DoNotOptimize(printedBytes(*p)); }),
+                         bestSeconds([&] { benchmark::DoNotOptimize(documentBytes(*p)); })};
+    std::printf("%dx %6.1f MB", k, mb(text.size()));
+    for (int i = 0; i < 2; ++i) {
+      const double perMb = t[i] / mb(text.size());
+      if (k == 1) perMbAtOne[i] = perMb;
+      const double ratio = perMb / perMbAtOne[i];
+      worst[i] = std::max(worst[i], std::abs(ratio - 1));
+      std::printf("  %s %.3f s %6.1f MB/s %.2f", i == 0 ? "text" : "document", t[i], mb(text.size()) / t[i], ratio);
+    }
+    std::printf("\n");
   }
-  std::printf("time per MB differs from the 1x figure by at most %.0f%%\n", 100 * worst);
+  std::printf("time per MB differs from the 1x figure by at most %.0f%% (text), %.0f%% (document)\n", 100 * worst[0],
+              100 * worst[1]);
 }
 
 fs::path tarnikBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnik"; }
