@@ -3,13 +3,14 @@
 // CSPM (parsed and renamed), and the print parsed again. Besides crashes it
 // checks what must hold for every input: the two renamings agree on success
 // and on the error, the print reads back as the same declarations
-// (locations and node ids aside), prints as the same text again and has the
-// same normalised facts, and the only fatal errors are those the input can
-// cause.
+// (locations and node ids aside, nested patterns of one operator flat),
+// prints as the same text again and has the same normalised facts, and the
+// only fatal errors are those the input can cause.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +24,7 @@
 #include "support/document.h"
 #include "support/fatal.h"
 #include "syntax/tree_utils.h"
+#include "syntax/walk.h"
 
 namespace {
 
@@ -46,9 +48,36 @@ bool isInputFatal(std::string_view msg) {
 
 std::string printed(const auto& module) { return support::render(pretty::pPrint(module)); }
 
+// A pattern list inside a list of the same operator reads back as one flat
+// list: (a^b)^c prints as a^b^c, with the same meaning (the printer adds
+// parentheses only around a looser operator).
+template <class K>
+std::optional<syntax::Pattern> flattened(const K& k) {
+  bool nested = false;
+  for (const syntax::LPattern& p : k.pats) nested = nested || std::holds_alternative<K>(p.unLabel().alt);
+  if (!nested) return std::nullopt;
+  K flat;
+  for (const syntax::LPattern& p : k.pats) {
+    if (const auto* inner = std::get_if<K>(&p.unLabel().alt)) {
+      flat.pats.insert(flat.pats.end(), inner->pats.begin(), inner->pats.end());
+    } else {
+      flat.pats.push_back(p);
+    }
+  }
+  return syntax::Pattern{std::move(flat)};
+}
+
+std::vector<syntax::LDecl> withFlatPatterns(std::vector<syntax::LDecl> decls) {
+  return syntax::rewriteBottomUp<syntax::Pattern>(std::move(decls), [](const syntax::Pattern& p) -> std::optional<syntax::Pattern> {
+    if (const auto* a = std::get_if<syntax::Append>(&p.alt)) return flattened(*a);
+    if (const auto* a = std::get_if<syntax::Also>(&p.alt)) return flattened(*a);
+    return std::nullopt;
+  });
+}
+
 // The declarations alone, as a comparison sees them.
 std::vector<syntax::LDecl> bare(const Module<FromParser>& m) {
-  return syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls));
+  return withFlatPatterns(syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls)));
 }
 
 // Fact text is printable ASCII, one directive or fact a line, with no line
@@ -67,11 +96,14 @@ void checkFactText(std::string_view text) {
 }
 
 // The declaration facts of the normalised form (no locations, names as
-// written), or "" when the module does not rename.
+// written, nested patterns of one operator flat), or "" when the module
+// does not rename.
 std::string normalisedFacts(const lexer::TokenList& tokens) {
   parser::ParseResult parsed = parser::parseWithoutSrcLoc("fuzz", tokens.tokens);
   check(std::holds_alternative<Module<FromParser>>(parsed), "the parse without locations succeeds too");
-  rename::RenameResult reset = rename::renameModuleReset(std::get<Module<FromParser>>(parsed));
+  Module<FromParser>& m = std::get<Module<FromParser>>(parsed);
+  m.moduleDecls = withFlatPatterns(std::move(m.moduleDecls));
+  rename::RenameResult reset = rename::renameModuleReset(m);
   if (!std::holds_alternative<rename::Renamed>(reset)) return "";
   support::Doc facts;
   prolog::cspToProlog(facts, std::get<rename::Renamed>(reset).module, false);
