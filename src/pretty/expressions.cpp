@@ -354,8 +354,12 @@ void print(Row& r, const CommField& f) {
 void print(Row& r, const Link& l) { r.add(Join::Beside, l.left).text(Join::Space, "<->").add(Join::Space, l.right); }
 
 void print(Row& r, const LinkList& l) {
-  r.text(Join::Beside, "[");
-  if (const auto* links = std::get_if<Links>(&l.alt)) {
+  // "[]" and "[|" are tokens of their own: a list without links keeps a
+  // blank after its bracket, so that it reads back as a link list.
+  const auto* links = std::get_if<Links>(&l.alt);
+  const bool noLinks = links ? links->links.empty() : std::get<LinkListComprehension>(l.alt).links.empty();
+  r.text(Join::Beside, noLinks ? "[ " : "[");
+  if (links) {
     commaList(r, Join::Beside, links->links);
   } else {
     const auto& c = std::get<LinkListComprehension>(l.alt);
