@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include <variant>
 
 #include "corpus_inputs.h"
@@ -70,36 +72,41 @@ std::size_t documentBytes(const Parsed& p) {
   return support::withLargeStack([&] { return support::render(pretty::pPrint(p.module)).size(); });
 }
 
-// The best of three.
-double bestSeconds(const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) best = std::min(best, secondsOf(f));
-  return best;
-}
-
 void reportScaling() {
-  const std::string& base = bench::mixOfLargestSize();
+  // Twice the corpus mix of the largest file's size: from this size on the
+  // driver's text is printed on as many threads as there are.
+  const std::string base = bench::mixOfLargestSize() + bench::mixOfLargestSize();
   if (base.empty()) return;
-  std::printf("== printing k times the corpus mix of the largest file's size (%.1f MB): the driver's text (threads)\n"
-              "   and the module's document on one thread; time per MB against the 1x figure\n",
+  std::printf("== printing k times twice the corpus mix of the largest file's size (%.1f MB): the driver's text (threads)\n"
+              "   and the module's document on one thread, best of five rounds over the sizes; time per MB against\n"
+              "   the 1x figure\n",
               mb(base.size()));
-  double perMbAtOne[2] = {0, 0};
-  double worst[2] = {0, 0};
-  for (int k : {1, 2, 4, 8}) {
+  const int sizes[] = {1, 2, 4, 8};
+  std::vector<const Parsed*> trees;
+  for (int k : sizes) {
     std::string text;
     text.reserve(base.size() * static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) text += base;
-    const Parsed* p = parse(text);
-    if (p == nullptr) return;
-    const double t[2] = {bestSeconds([&] { benchmark::DoNotOptimize(printedBytes(*p)); }),
-                         bestSeconds([&] { benchmark::DoNotOptimize(documentBytes(*p)); })};
-    std::printf("%dx %6.1f MB", k, mb(text.size()));
-    for (int i = 0; i < 2; ++i) {
-      const double perMb = t[i] / mb(text.size());
-      if (k == 1) perMbAtOne[i] = perMb;
-      const double ratio = perMb / perMbAtOne[i];
-      worst[i] = std::max(worst[i], std::abs(ratio - 1));
-      std::printf("  %s %.3f s %6.1f MB/s %.2f", i == 0 ? "text" : "document", t[i], mb(text.size()) / t[i], ratio);
+    trees.push_back(parse(text));
+    if (trees.back() == nullptr) return;
+  }
+  // Rounds over all sizes, so that a slow spell of a shared machine does
+  // not fall on one size alone.
+  std::vector<std::array<double, 2>> best(trees.size(), {1e9, 1e9});
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t i = 0; i < trees.size(); ++i) {
+      best[i][0] = std::min(best[i][0], secondsOf([&] { benchmark::DoNotOptimize(printedBytes(*trees[i])); }));
+      best[i][1] = std::min(best[i][1], secondsOf([&] { benchmark::DoNotOptimize(documentBytes(*trees[i])); }));
+    }
+  }
+  double worst[2] = {0, 0};
+  for (std::size_t i = 0; i < trees.size(); ++i) {
+    const double size = mb(trees[i]->bytes);
+    std::printf("%dx %6.1f MB", sizes[i], size);
+    for (int j = 0; j < 2; ++j) {
+      const double ratio = (best[i][j] / size) / (best[0][j] / mb(trees[0]->bytes));
+      worst[j] = std::max(worst[j], std::abs(ratio - 1));
+      std::printf("  %s %.3f s %6.1f MB/s %.2f", j == 0 ? "text" : "document", best[i][j], size / best[i][j], ratio);
     }
     std::printf("\n");
   }
