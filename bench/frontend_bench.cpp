@@ -1,14 +1,19 @@
 // The whole front end at scale. First a report: peak memory of lexing and
 // parsing each input (in a child process, per input byte), the whole
-// `tarnik translate F --xmlOut out` run against a plain `cat F`, and the
-// full-size deep and wide inputs. Then MB/s per stage (lexing, filtering,
-// parsing, XML writing) as Google Benchmark figures.
+// `tarnik translate F --xmlOut out` run against a plain `cat F`, the
+// full-size deep and wide inputs, and renaming beside lexing and parsing.
+// Then MB/s per stage (lexing, filtering, parsing, renaming, XML writing) as
+// Google Benchmark figures.
 //
 // Inputs: the largest corpus file, with its string literals (which the
 // scanner rejects outside formulas) replaced by 0; it does not parse (it uses
 // modules and timed sections), so its parse and XML figures are absent. And
 // a generated specification of 50 MB: the corpus files that parse on their
-// own, repeated.
+// own, repeated. A repeated file declares its names again, which renaming
+// rejects at once; so renaming is measured on the same construction with
+// each copy's names made its own (every identifier but the built-in names
+// gets the copy's number appended), from the files that rename on their
+// own: at 50 MB, and as a mix of the largest corpus file's size.
 //
 //   frontend_bench [--write-inputs DIR] [google benchmark flags]
 // --write-inputs writes the generated inputs to DIR and exits.
@@ -17,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +43,7 @@
 #include "lexer/lexer.h"
 #include "lexer/token_filter.h"
 #include "parser/parser.h"
+#include "rename/rename.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
 #include "support/unicode.h"
@@ -76,10 +83,78 @@ std::string withoutStrings(const std::string& text) {
   return out;
 }
 
+// The text with every identifier but the built-in names followed by
+// "_c" and the number of the copy (every file copied gets a number of its
+// own); empty when the text does not lex.
+std::string withOwnNames(const std::string& text, std::size_t copy) {
+  lexer::LexResult r = lexer::lexPlain(text);
+  if (!std::holds_alternative<lexer::TokenList>(r)) return {};
+  const lexer::TokenList& list = std::get<lexer::TokenList>(r);
+  const std::string& source = *list.texts.front();
+  const std::vector<std::string_view>& builtIns = rename::builtInsRename();
+  const std::string suffix = "_c" + std::to_string(copy);
+  std::string out;
+  out.reserve(source.size() + source.size() / 4);
+  std::size_t at = 0;
+  for (const lexer::Token& t : list.tokens) {
+    if (t.tokenClass != lexer::PrimToken::L_Ident) continue;
+    if (std::find(builtIns.begin(), builtIns.end(), t.tokenString.view()) != builtIns.end()) continue;
+    const std::size_t end = static_cast<std::size_t>(t.tokenString.end() - source.data());
+    out.append(source, at, end - at);
+    out += suffix;
+    at = end;
+  }
+  out.append(source, at, std::string::npos);
+  return out;
+}
+
+bool renamesAlone(const std::string& text) {
+  lexer::LexResult r = lexer::lexPlain(text);
+  if (!std::holds_alternative<lexer::TokenList>(r)) return false;
+  try {
+    return support::withLargeStack([&] {
+      parser::ParseResult p = parser::parse("corpus", std::get<lexer::TokenList>(r).tokens);
+      return std::holds_alternative<syntax::Module<syntax::FromParser>>(p) &&
+             std::holds_alternative<rename::Renamed>(rename::renameModule(std::get<1>(p)));
+    });
+  } catch (const support::FatalError&) {
+    return false;
+  }
+}
+
 struct Inputs {
   std::string largest;    // empty when the corpus is absent
   std::string generated;  // empty when no corpus file parses
+  // Copies with names of their own of the files that rename: of the
+  // largest file's size, and of 50 MB. Empty when no corpus file renames.
+  std::string renamableMix;
+  std::string renamableGenerated;
 };
+
+// Copies of the files the generated specification is made of that rename,
+// each copy with names of its own, up to `bytes`.
+std::string renamableCopies(std::size_t bytes) {
+  static const std::vector<std::string> renaming = [] {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(TARNIK_CORPUS))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const fs::path& f : files) {
+      std::string text = readFile(f);
+      if (text.size() > (std::size_t{1} << 20) || !support::isValidUtf8(text) || !bench::corpus_detail::parsesAlone(text))
+        continue;
+      // Two copies rename together unless the file declares a built-in
+      // name, which no copy renames.
+      if (renamesAlone(withOwnNames(text, 0) + "\n" + withOwnNames(text, 1))) out.push_back(std::move(text));
+    }
+    return out;
+  }();
+  std::string out;
+  for (std::size_t copy = 0; !renaming.empty() && out.size() < bytes;)
+    for (const std::string& text : renaming) (out += withOwnNames(text, copy++)) += "\n";
+  return out;
+}
 
 Inputs& inputs() {
   static Inputs in = [] {
@@ -88,6 +163,8 @@ Inputs& inputs() {
     if (!fs::is_directory(dir)) return r;
     r.largest = withoutStrings(readFile(dir / kLargest));
     r.generated = bench::generated50MB();
+    r.renamableMix = renamableCopies(r.largest.size());
+    r.renamableGenerated = renamableCopies(bench::kGeneratedBytes);
     return r;
   }();
   return in;
@@ -188,6 +265,70 @@ void reportDeepInputs() {
   }
 }
 
+// Lexing, parsing and (with `rename`) renaming `text`, by the clock: the
+// seconds of each stage, or nullopt when a stage fails. The trees are left
+// to the process's end, as the program leaves them.
+struct StageSeconds {
+  double lex = 0, parse = 0, rename = 0;
+};
+std::optional<StageSeconds> runStages(const std::string& text, bool rename) {
+  StageSeconds s;
+  std::optional<lexer::LexResult> lexed;
+  s.lex = secondsOf([&] { lexed = lexer::lexPlain(text); });
+  if (!std::holds_alternative<lexer::TokenList>(*lexed)) return std::nullopt;
+  const lexer::TokenList& list = std::get<lexer::TokenList>(*lexed);
+  auto* parsed = new std::optional<parser::ParseResult>;
+  auto* renamed = new std::optional<rename::RenameResult>;
+  support::runOnLargeStack([&] {
+    s.parse = secondsOf([&] { *parsed = parser::parse("bench", list.tokens); });
+    if (rename && parsed->value().index() == 1)
+      s.rename = secondsOf([&] { *renamed = rename::renameModule(std::get<1>(**parsed)); });
+  });
+  if (parsed->value().index() != 1 || (rename && (*renamed)->index() != 1)) return std::nullopt;
+  lexed.reset();  // the tokens go with the process; the trees are kept
+  return s;
+}
+
+void reportRenaming() {
+  const Inputs& in = inputs();
+  std::printf("== renaming beside lexing and parsing (by the clock; peak in a child process, ru_maxrss)\n");
+  for (auto [name, text] : {std::pair{"renamable mix", &in.renamableMix}, {"renamable 50 MB", &in.renamableGenerated}}) {
+    if (text->empty()) continue;
+    std::optional<StageSeconds> best;
+    const std::optional<long> peakBoth = childPeakBytes([&] {
+      if (!runStages(*text, false)) _exit(1);
+    });
+    const std::optional<long> peakAll = childPeakBytes([&] {
+      if (!runStages(*text, true)) _exit(1);
+    });
+    for (int run = 0; run < 3; ++run) {
+      // In a child each time: every run starts from a fresh heap, as the program does.
+      int pipeFds[2];
+      if (pipe(pipeFds) != 0) break;
+      const std::optional<long> ok = childPeakBytes([&] {
+        const std::optional<StageSeconds> s = runStages(*text, true);
+        if (!s) _exit(1);
+        if (write(pipeFds[1], &*s, sizeof *s) != sizeof *s) _exit(1);
+      });
+      StageSeconds s;
+      const bool got = ok && read(pipeFds[0], &s, sizeof s) == sizeof s;
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      if (!got) break;
+      if (!best || s.lex + s.parse + s.rename < best->lex + best->parse + best->rename) best = s;
+    }
+    if (!best || !peakBoth || !peakAll) {
+      std::printf("%-18s %7.1f MB: does not rename\n", name, mb(text->size()));
+      continue;
+    }
+    const double m = mb(text->size());
+    std::printf("%-18s %7.1f MB  lexing %6.1f MB/s (%.3f s)  parsing %6.1f MB/s (%.3f s)  renaming %6.1f MB/s (%.3f s)\n",
+                name, m, m / best->lex, best->lex, m / best->parse, best->parse, m / best->rename, best->rename);
+    std::printf("%-18s peak lexing+parsing %8.1f MB, lexing+parsing+renaming %8.1f MB (%.2f times)\n", "", mb(*peakBoth),
+                mb(*peakAll), static_cast<double>(*peakAll) / static_cast<double>(*peakBoth));
+  }
+}
+
 void writeInputs(const fs::path& dir) {
   fs::create_directories(dir);
   for (const bench::DeepInput& shape : bench::deepInputs()) {
@@ -196,6 +337,8 @@ void writeInputs(const fs::path& dir) {
   }
   if (!inputs().generated.empty()) writeFile(dir / "generated-50MB.csp", inputs().generated);
   if (!inputs().largest.empty()) writeFile(dir / "largest-without-strings.csp", inputs().largest);
+  if (!inputs().renamableGenerated.empty()) writeFile(dir / "renamable-50MB.csp", inputs().renamableGenerated);
+  if (!inputs().renamableMix.empty()) writeFile(dir / "renamable-mix.csp", inputs().renamableMix);
 }
 
 // Stage benchmarks. Each stage's input is made once, outside the timing, and
@@ -245,6 +388,17 @@ void BM_LexAndParse(benchmark::State& state, const std::string* text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
+void BM_Rename(benchmark::State& state, const std::string* text) {
+  const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
+  const auto module = std::get<1>(parser::parse("bench", list.tokens));
+  timedWithoutRelease(state, [&] {
+    std::optional<rename::RenameResult> r;
+    support::runOnLargeStack([&] { r = rename::renameModule(module); });
+    return std::move(*r);
+  });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
+}
+
 void BM_Xml(benchmark::State& state, const std::string* text) {
   const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
   const auto module = std::get<1>(parser::parse("bench", list.tokens));
@@ -268,6 +422,12 @@ void registerStages() {
     reg("LexAndParse/generated50MB", BM_LexAndParse, &in.generated);
     reg("Xml/generated50MB", BM_Xml, &in.generated);
   }
+  for (auto [name, text] : {std::pair{"renamableMix", &in.renamableMix}, {"renamable50MB", &in.renamableGenerated}}) {
+    if (text->empty()) continue;
+    reg(("Lex/" + std::string(name)).c_str(), BM_Lex, text);
+    reg(("Parse/" + std::string(name)).c_str(), BM_Parse, text);
+    reg(("Rename/" + std::string(name)).c_str(), BM_Rename, text);
+  }
 }
 
 }  // namespace
@@ -280,6 +440,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   reportMemoryAndWholeRun();
   reportDeepInputs();
+  reportRenaming();
   registerStages();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -7,6 +7,7 @@
 
 #include "rename/renamer.h"
 #include "support/fatal.h"
+#include "syntax/node_arena.h"
 #include "syntax/walk.h"
 
 namespace tarnik::rename {
@@ -57,6 +58,9 @@ Module<FromRenaming> patch(const Module<FromParser>& m, const RenameInfo& info, 
 }
 
 RenameResult renameWith(const Module<FromParser>& m, bool reset) {
+  // The UniqueIdents and the patched nodes come from large blocks, as the
+  // parser's nodes do.
+  const NodeArenaScope arena;
   const Module<FromParser> merged = mergeFunBinds(m);
   RenameState state(expectedNodeIds(merged));
   Renamer renamer(state);

@@ -103,19 +103,20 @@ bool RenameState::nameTaken(std::string_view candidate) const {
 // binding's number plus 10, 11, ... after it: the first that is free. A
 // candidate is taken when its Prolog form is that of a name handed out, so
 // that no two variables meet in one Prolog variable (x' and x_quote).
-// Numbers are tried from where the last numbered name of the same written
-// name was found, when that is further on: everything before it is taken,
-// so a name bound many times costs no more per binding.
+// Names handed out stay taken: once a written name has run to numbers, its
+// first nine candidates need no test again, and numbers are tried from
+// where the last one was found when that is further on (every number
+// between was taken then).
 std::string RenameState::freshName(const std::string& name, std::int64_t number) {
-  std::string candidate(name);
-  if (!nameTaken(candidate)) return candidate;
-  for (char digit = '2'; digit <= '9'; ++digit) {
-    candidate.resize(name.size());
-    candidate += digit;
-    if (!nameTaken(candidate)) return candidate;
-  }
   std::int64_t* last = lastNumber_.find(name);
+  std::string candidate(name);
   if (!last) {
+    if (!nameTaken(candidate)) return candidate;
+    for (char digit = '2'; digit <= '9'; ++digit) {
+      candidate.resize(name.size());
+      candidate += digit;
+      if (!nameTaken(candidate)) return candidate;
+    }
     last = &lastNumber_.insert(numberedNames_.emplace_back(name));
     *last = number + 9;
   }

@@ -1,51 +1,103 @@
 #include "syntax/walk.h"
 
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace tarnik::syntax::detail {
 
 namespace {
 
-// Rewrites a private copy in place and reports whether anything changed, so
-// that untouched subtrees keep their shared nodes.
+// Rewrites bottom-up without touching the input: go(v) is the rewritten v,
+// or nullopt when nothing in v changes. A node is copied only when one of
+// its parts changes, so untouched subtrees keep their shared nodes and cost
+// no copy.
 struct Rewriter {
   const RewriteVisit& visit;
 
   template <class V>
-  bool go(V& v) {
-    bool changed = false;
+  std::optional<V> go(const V& v) {
+    std::optional<V> r = parts(v);
+    if (visit.target == typeTag<V>()) {
+      std::optional<V> out;
+      if (visit.fn(visit.ctx, r ? &*r : &v, &out)) return out;
+    }
+    return r;
+  }
+
+  // v with its parts rewritten, or nullopt when none changes.
+  template <class V>
+  std::optional<V> parts(const V& v) {
     // A location is a leaf: the tokens it refers to are not part of the tree.
     if constexpr (std::is_same_v<V, SrcLoc>) {
+      return std::nullopt;
     } else if constexpr (IsBox<V>::value) {
-      typename V::element_type copy = *v;
-      if (go(copy)) {
-        v = V(std::move(copy));
-        changed = true;
-      }
+      if (auto r = go(*v)) return V(std::move(*r));
+      return std::nullopt;
     } else if constexpr (IsLabeled<V>::value) {
-      typename V::Node copy = v.node();
-      changed = go(copy.nodeId);
-      changed = go(copy.srcLoc) || changed;
-      changed = go(copy.unLabel) || changed;
-      if (changed) v = V(std::move(copy));
+      // The id and location are read from the packed node only for a walk
+      // that looks for them.
+      std::optional<NodeId> id;
+      std::optional<SrcLoc> loc;
+      if (visit.target == typeTag<NodeId>()) id = go(v.nodeId());
+      if (visit.target == typeTag<SrcLoc>()) loc = go(v.srcLoc());
+      auto payload = go(v.unLabel());
+      if (!id && !loc && !payload) return std::nullopt;
+      return V(id ? *id : v.nodeId(), loc ? *loc : v.srcLoc(), payload ? std::move(*payload) : v.unLabel());
     } else if constexpr (SumType<V>) {
-      auto one = [&](auto& a) { changed = go(a); };
+      std::optional<V> out;
+      auto one = [&](const auto& a) {
+        if (auto r = go(a)) out.emplace(std::move(*r));
+      };
       visitActive(v.alt, one);
+      return out;
     } else if constexpr (AltType<V>) {
-      auto one = [&](auto& field) { changed = go(field) || changed; };
-      eachOf(v.fields(), one);
+      std::optional<V> out;
+      fieldsOf(v, out, std::make_index_sequence<std::tuple_size_v<decltype(v.fields())>>{});
+      return out;
     } else if constexpr (IsVector<V>::value) {
-      for (auto& e : v) changed = go(e) || changed;
+      std::optional<V> out;
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (auto r = go(v[i])) {
+          if (!out) out.emplace(v);
+          (*out)[i] = std::move(*r);
+        }
+      }
+      return out;
     } else if constexpr (IsOptional<V>::value) {
-      if (v) changed = go(*v);
+      if (v)
+        if (auto r = go(*v)) return V(std::move(*r));
+      return std::nullopt;
     } else if constexpr (IsPair<V>::value) {
-      changed = go(v.first);
-      changed = go(v.second) || changed;
+      auto first = go(v.first);
+      auto second = go(v.second);
+      if (!first && !second) return std::nullopt;
+      return V(first ? std::move(*first) : v.first, second ? std::move(*second) : v.second);
     } else if constexpr (IsMap<V>::value) {
-      for (auto& entry : v) changed = go(entry.second) || changed;
+      std::optional<V> out;
+      for (const auto& [key, value] : v) {
+        if (auto r = go(value)) {
+          if (!out) out.emplace(v);
+          out->at(key) = std::move(*r);
+        }
+      }
+      return out;
+    } else {
+      return std::nullopt;
     }
-    if (visit.target == typeTag<V>() && visit.fn(visit.ctx, &v)) changed = true;
-    return changed;
+  }
+
+  // Each field of v in order; the first that changes copies v into out.
+  template <class V, std::size_t... I>
+  void fieldsOf(const V& v, std::optional<V>& out, std::index_sequence<I...>) {
+    const auto fields = v.fields();
+    auto one = [&](auto index) {
+      if (auto r = go(std::get<index.value>(fields))) {
+        if (!out) out.emplace(v);
+        std::get<index.value>(out->fields()) = std::move(*r);
+      }
+    };
+    (one(std::integral_constant<std::size_t, I>{}), ...);
   }
 };
 
@@ -95,7 +147,9 @@ struct PreOrder {
 
 #define TK_DEFINE_WALK_ENGINE(V)                                                          \
   void preOrder(const V& v, const PreOrderVisit& visit) { PreOrder{visit}.go(v); }         \
-  void rewriteInPlace(V& v, const RewriteVisit& visit) { Rewriter{visit}.go(v); }
+  void rewriteInPlace(V& v, const RewriteVisit& visit) {                                  \
+    if (auto r = Rewriter{visit}.go(std::as_const(v))) v = std::move(*r);                 \
+  }
 TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
 #undef TK_DEFINE_WALK_ENGINE
 

@@ -201,11 +201,12 @@ struct PreOrderVisit {
   void (*fn)(void* ctx, const void* node);
   void* ctx;
 };
-// Called with a private copy of every node of type `target`; returns true
-// after replacing *node.
+// Called with every node of type `target` (node points to a value of it,
+// its parts already rewritten); returns true after putting the node's
+// replacement into *out, a std::optional of that type.
 struct RewriteVisit {
   TypeTag target;
-  bool (*fn)(void* ctx, void* node);
+  bool (*fn)(void* ctx, const void* node, void* out);
   void* ctx;
 };
 
@@ -225,13 +226,10 @@ V rewriteBottomUp(V v, F&& f) {
   using Fn = std::remove_reference_t<F>;
   detail::RewriteVisit visit{
       detail::typeTag<T>(),
-      [](void* ctx, void* node) -> bool {
-        T& n = *static_cast<T*>(node);
-        if (std::optional<T> r = (*static_cast<Fn*>(ctx))(std::as_const(n))) {
-          n = std::move(*r);
-          return true;
-        }
-        return false;
+      [](void* ctx, const void* node, void* out) -> bool {
+        auto& replacement = *static_cast<std::optional<T>*>(out);
+        replacement = (*static_cast<Fn*>(ctx))(*static_cast<const T*>(node));
+        return replacement.has_value();
       },
       const_cast<void*>(static_cast<const void*>(std::addressof(f)))};
   detail::rewriteInPlace(v, visit);

@@ -1,0 +1,93 @@
+// Deep and large modules: a tree as deep as the parser's nesting bound
+// allows is renamed on the large stack without running out of it, and
+// modules with many names and many scopes rename in time that grows with
+// their size.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "../../bench/deep_inputs.h"
+#include "parser/facility.h"
+#include "rename/rename_support.h"
+
+namespace tarnik::rename_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool parses(const std::string& text) {
+  const auto run = renameText(text);
+  return run->parsed.has_value();
+}
+
+// Every shape, nested within a few levels of the parser's nesting bound (a
+// level takes one to a few of its nesting steps), or wide at a hundred
+// thousand items, renames.
+TEST(Scale, AsDeepAsTheParserAllows) {
+  for (const bench::DeepInput& shape : bench::deepInputs()) {
+    SCOPED_TRACE(shape.name);
+    const std::string name = shape.name;
+    if (name == "declarations" || name == "long-name-end" || name == "long-line" || name == "dots") continue;
+    std::size_t n = 0;
+    for (std::size_t steps = 1; n == 0 && steps <= 4; ++steps)
+      if (parses(shape.make(parser::kMaxNestingDepth / steps - 3))) n = parser::kMaxNestingDepth / steps - 3;
+    ASSERT_NE(n, 0u);
+    if (n == parser::kMaxNestingDepth - 3u && parses(shape.make(100000))) n = 100000;
+    const auto run = renameText(shape.make(n));
+    ASSERT_TRUE(run->failure.empty()) << run->failure;
+    ASSERT_TRUE(run->renamed()) << errorLine(run->error());
+  }
+}
+
+std::string lines(std::size_t n, const std::function<std::string(std::size_t)>& line) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += line(i);
+  return out;
+}
+
+// A hundred thousand top-level names and a million scopes.
+TEST(Scale, ManyNamesAndScopes) {
+  const std::size_t n = 100000;
+  const std::string text = lines(n, [](std::size_t i) {
+    return "f" + std::to_string(i) + "(x) = {a | a <- {x}, b <- {a}, c <- {b}, d <- {c}, e <- {d}, g <- {e}, h <- {g}, " +
+           "k <- {h}, m <- {k}}\n";
+  });
+  const auto start = Clock::now();
+  const auto run = renameText(text);
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  const rename::RenameInfo& info = run->ok().info;
+  EXPECT_EQ(info.nameSupply, static_cast<std::int64_t>(11 * n));
+  EXPECT_EQ(info.visible.size(), n);
+  // The last binding of x: its number plus 10.
+  const LPattern& lastX = std::get<FunClause>(std::get<FunBind>(run->ok().module.moduleDecls.back().unLabel().alt).cases[0].alt)
+                              .params[0][0];
+  const UniqueIdent& x = unUIdent(std::get<VarPat>(lastX.unLabel().alt).ident.unLabel());
+  EXPECT_EQ(x.newName, "x" + std::to_string(x.uniqueIdentId + 10));
+}
+
+// One name bound many times after the numbered names its bindings would
+// take were written: each binding does not try again what the one before
+// found taken.
+TEST(Scale, ManyBindingsOfANameWhoseNumberedNamesAreTaken) {
+  const std::size_t n = 50000;
+  // n written names and n functions take the numbers below 2n; the tenth
+  // binding of x (number 2n + 9) would be x(2n + 19), and the written names
+  // run to x(3n + 9).
+  std::string text = lines(n, [](std::size_t i) { return "x" + std::to_string(2 * n + 10 + i) + " = 0\n"; });
+  text += lines(n, [](std::size_t i) { return "g" + std::to_string(i) + "(x) = x\n"; });
+  const auto start = Clock::now();
+  const auto run = renameText(text);
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  const rename::RenameInfo& info = run->ok().info;
+  EXPECT_TRUE(info.usedNames.contains("x9"));
+  EXPECT_TRUE(info.usedNames.contains("x" + std::to_string(3 * n + 10)));
+  EXPECT_TRUE(info.usedNames.contains("x" + std::to_string(3 * n + 10 + n - 10)));
+  EXPECT_FALSE(info.usedNames.contains("x" + std::to_string(3 * n + 10 + n - 9)));
+  EXPECT_EQ(info.usedNames.size(), 3 * n);
+}
+
+}  // namespace
+}  // namespace tarnik::rename_test
