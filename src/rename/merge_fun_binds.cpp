@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "rename/rename.h"
+#include "rename/renamer.h"
 #include "support/fatal.h"
 #include "syntax/walk.h"
 
@@ -63,20 +64,28 @@ std::vector<LDecl> mergeDecls(const std::vector<LDecl>& decls) {
   return out;
 }
 
-Module<FromParser> mergeFunBinds(const Module<FromParser>& m) {
+std::vector<LDecl> mergeFunBindsIn(const std::vector<LDecl>& decls) {
   // Most modules have nothing to merge inside their lets: a look through
-  // the tree is much cheaper than rewriting it.
-  bool letsChange = false;
-  visitPreOrder<Let>(m, [&](const Let& l) { letsChange = letsChange || needsMerge(l.decls); });
-  Module<FromParser> out =
-      letsChange ? rewriteBottomUp<Exp>(m,
-                                        [](const Exp& e) -> std::optional<Exp> {
-                                          const auto* l = std::get_if<Let>(&e.alt);
-                                          if (!l || !needsMerge(l->decls)) return std::nullopt;
-                                          return Exp{Let{mergeDecls(l->decls), l->body}};
-                                        })
-                 : m;
-  if (needsMerge(out.moduleDecls)) out.moduleDecls = mergeDecls(out.moduleDecls);
+  // the tree is much cheaper than rewriting it. Declarations are looked
+  // through, and rewritten, in slices on several threads.
+  std::vector<LDecl> out = decls;
+  forEachSlice(out, [](std::vector<LDecl>& slice) {
+    bool letsChange = false;
+    visitPreOrder<Let>(slice, [&](const Let& l) { letsChange = letsChange || needsMerge(l.decls); });
+    if (!letsChange) return;
+    slice = rewriteBottomUp<Exp>(std::move(slice), [](const Exp& e) -> std::optional<Exp> {
+      const auto* l = std::get_if<Let>(&e.alt);
+      if (!l || !needsMerge(l->decls)) return std::nullopt;
+      return Exp{Let{mergeDecls(l->decls), l->body}};
+    });
+  });
+  if (needsMerge(out)) out = mergeDecls(out);
+  return out;
+}
+
+Module<FromParser> mergeFunBinds(const Module<FromParser>& m) {
+  Module<FromParser> out = m;
+  out.moduleDecls = mergeFunBindsIn(m.moduleDecls);
   return out;
 }
 

@@ -1,7 +1,9 @@
-// A hash table from names to small values, for the scopes and the names
-// handed out: open addressing with linear probing. Keys are views of texts
-// that outlive the table (the renamer's own UniqueIdents and texts); an
-// entry is never removed, its value is set back instead.
+// A hash table from written names to small values, for the scopes and the
+// names handed out: open addressing with linear probing, eight bytes a slot
+// besides the value. A slot keeps the name as the number of a UniqueIdent
+// whose text it is (the renaming's UniqueIdents live as long as its
+// tables), so the caller says how a key's text compares. Entries are never
+// removed; a name's value is set back instead.
 #pragma once
 
 #include <cstddef>
@@ -16,63 +18,68 @@ namespace tarnik::rename {
 template <class V>
 class NameTable {
  public:
-  const V* find(std::string_view key) const { return const_cast<NameTable*>(this)->find(key); }
-  V* find(std::string_view key) {
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t key = 0;  // 0: an empty slot
+    [[no_unique_address]] V value{};
+  };
+
+  static std::uint32_t hashOf(std::string_view name) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+  }
+
+  // The slot whose key is `name` (keyIs(key, name)), or nullptr.
+  template <class KeyIs>
+  Slot* find(std::string_view name, std::uint32_t hash, KeyIs&& keyIs) {
     if (slots_.empty()) return nullptr;
-    const std::size_t h = hashOf(key);
-    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
       Slot& s = slots_[i];
-      if (!s.data) return nullptr;
-      if (s.hash == h && key == s.key()) return &s.value;
+      if (s.key == 0) return nullptr;
+      if (s.hash == hash && keyIs(s.key, name)) return &s;
+    }
+  }
+  template <class KeyIs>
+  const Slot* find(std::string_view name, std::uint32_t hash, KeyIs&& keyIs) const {
+    return const_cast<NameTable*>(this)->find(name, hash, keyIs);
+  }
+
+  // The slot of the key numbered `key` itself (no text compared).
+  Slot* findKey(std::uint32_t key, std::uint32_t hash) {
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+      if (slots_[i].key == key) return &slots_[i];
     }
   }
 
-  // The value of `key`, made V{} when the key is new; a new key is kept as
-  // the view given, which must live as long as the table.
-  V& insert(std::string_view key) {
+  // A new slot for a name that is not in the table, keyed by `key`.
+  Slot& insertNew(std::uint32_t key, std::uint32_t hash) {
     if (2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t h = hashOf(key);
-    for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
-      Slot& s = slots_[i];
-      if (!s.data) {
-        s.data = key.data() ? key.data() : "";
-        s.size = key.size();
-        s.hash = h;
-        ++used_;
-        return s.value;
-      }
-      if (s.hash == h && key == s.key()) return s.value;
-    }
+    std::size_t i = hash & mask();
+    while (slots_[i].key != 0) i = (i + 1) & mask();
+    ++used_;
+    slots_[i].hash = hash;
+    slots_[i].key = key;
+    return slots_[i];
   }
 
   std::size_t keyCount() const { return used_; }
 
-  // f(key, value) for every key, in no particular order.
+  // f(slot) for every key, in no particular order.
   template <class F>
   void forEach(F&& f) const {
     for (const Slot& s : slots_)
-      if (s.data) f(s.key(), s.value);
+      if (s.key != 0) f(s);
   }
 
  private:
-  struct Slot {
-    const char* data = nullptr;  // null: an empty slot
-    std::size_t size = 0;
-    std::size_t hash = 0;
-    V value{};
-    std::string_view key() const { return {data, size}; }
-  };
-
-  static std::size_t hashOf(std::string_view key) { return std::hash<std::string_view>{}(key); }
   std::size_t mask() const { return slots_.size() - 1; }
 
   void grow() {
     std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : 2 * slots_.size()));
-    for (Slot& s : old) {
-      if (!s.data) continue;
+    for (const Slot& s : old) {
+      if (s.key == 0) continue;
       std::size_t i = s.hash & mask();
-      while (slots_[i].data) i = (i + 1) & mask();
-      slots_[i] = std::move(s);
+      while (slots_[i].key != 0) i = (i + 1) & mask();
+      slots_[i] = s;
     }
   }
 

@@ -2,10 +2,13 @@
 // patching of the tree from the final state.
 #include "rename/rename.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <unordered_map>
 
 #include "rename/renamer.h"
+#include "support/big_stack.h"
 #include "support/fatal.h"
 #include "syntax/node_arena.h"
 #include "syntax/walk.h"
@@ -18,66 +21,110 @@ namespace {
 
 // The parser numbers a node after its parts, so the last declaration holds
 // the largest id.
-std::size_t expectedNodeIds(const Module<FromParser>& m) {
-  if (m.moduleDecls.empty()) return 0;
-  const std::int64_t last = m.moduleDecls.back().nodeId().unNodeId;
+std::size_t expectedNodeIds(const std::vector<LDecl>& decls) {
+  if (decls.empty()) return 0;
+  const std::int64_t last = decls.back().nodeId().unNodeId;
   return last >= 0 ? static_cast<std::size_t>(last) + 1 : 0;
 }
 
-// Every identifier occurrence gets the UniqueIdent recorded for its node,
-// as a use or else as a binding; with `reset`, a copy that carries the
-// written name as its new name. Then (without `reset`) a variable pattern
-// that names a channel or constructor becomes a constructor pattern.
-Module<FromRenaming> patch(const Module<FromParser>& m, const RenameInfo& info, bool reset, bool constructorPatterns) {
-  std::unordered_map<const UniqueIdent*, Box<UniqueIdent>> resetCopies;
-  const auto installed = [&](const Box<UniqueIdent>& u) -> Box<UniqueIdent> {
-    if (!reset || u->newName == u->realName) return u;
-    auto [it, fresh] = resetCopies.try_emplace(&*u, *u);
-    if (fresh) {
-      UniqueIdent copy = *u;
+// The UniqueIdents the patched tree installs: the state's own, or (for the
+// reset form) copies that carry the written name as new name, made once
+// for every UniqueIdent before the tree is patched.
+class Installed {
+ public:
+  Installed(const RenameInfo& info, bool reset) : info_(info), reset_(reset) {
+    if (!reset) return;
+    info.forEachDefinition([&](std::int64_t id, const UniqueIdent& u) {
+      if (u.newName == u.realName || resetCopies_.count(&u)) return;
+      UniqueIdent copy = u;
       copy.newName = copy.realName;
-      it->second = Box<UniqueIdent>(std::move(copy));
-    }
-    return it->second;
-  };
-  Module<FromParser> patched = rewriteBottomUp<LIdent>(m, [&](const LIdent& l) -> std::optional<LIdent> {
-    const std::int64_t id = l.nodeId().unNodeId;
-    const Box<UniqueIdent>* u = info.identUse.findShared(id);
-    if (!u) u = info.identDefinition.findShared(id);
+      resetCopies_.emplace(&u, Box<UniqueIdent>(std::move(copy)));
+      (void)id;
+    });
+  }
+
+  // The UniqueIdent for the identifier at node `id`: its use, else its
+  // binding.
+  const Box<UniqueIdent>& at(std::int64_t id) const {
+    const Box<UniqueIdent>* u = info_.identUse.findShared(id);
+    if (!u) u = info_.identDefinition.findShared(id);
     if (!u) support::fatalError("internal error: patchIdent nodeId not found:" + std::to_string(id));
-    return setNode(l, Ident{UIdent{installed(*u)}});
-  });
-  if (!reset && constructorPatterns) {
-    patched = rewriteBottomUp<Pattern>(std::move(patched), [](const Pattern& p) -> std::optional<Pattern> {
+    if (!reset_) return *u;
+    const auto copy = resetCopies_.find(&**u);
+    return copy == resetCopies_.end() ? *u : copy->second;
+  }
+
+ private:
+  const RenameInfo& info_;
+  const bool reset_;
+  std::unordered_map<const UniqueIdent*, Box<UniqueIdent>> resetCopies_;
+};
+
+// Every identifier occurrence gets its UniqueIdent; then (without `reset`)
+// a variable pattern that names a channel or constructor becomes a
+// constructor pattern.
+std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool reset, bool constructorPatterns) {
+  const Installed installed(info, reset);
+  forEachSlice(decls, [&](std::vector<LDecl>& slice) {
+    slice = rewriteBottomUp<LIdent>(std::move(slice), [&](const LIdent& l) -> std::optional<LIdent> {
+      return setNode(l, Ident{UIdent{installed.at(l.nodeId().unNodeId)}});
+    });
+    if (reset || !constructorPatterns) return;
+    slice = rewriteBottomUp<Pattern>(std::move(slice), [](const Pattern& p) -> std::optional<Pattern> {
       const auto* v = std::get_if<VarPat>(&p.alt);
       if (!v || unUIdent(v->ident.unLabel()).idType == IDType::VarID) return std::nullopt;
       return Pattern{ConstrPat{v->ident}};
     });
-  }
-  return castModule<FromRenaming>(patched);
+  });
+  return decls;
 }
 
 RenameResult renameWith(const Module<FromParser>& m, bool reset) {
   // The UniqueIdents and the patched nodes come from large blocks, as the
   // parser's nodes do.
   const NodeArenaScope arena;
-  const Module<FromParser> merged = mergeFunBinds(m);
-  RenameState state(expectedNodeIds(merged));
+  std::vector<LDecl> decls = mergeFunBindsIn(m.moduleDecls);
+  RenameState state(expectedNodeIds(decls));
   Renamer renamer(state);
   try {
-    for (const LDecl& d : merged.moduleDecls) renamer.bindDecl(d);
+    for (const LDecl& d : decls) renamer.bindDecl(d);
     state.setModes(PrologMode::PrologVariable, BindType::NotLetBound);
-    for (const LDecl& d : merged.moduleDecls) renamer.renameDecl(d);
+    for (const LDecl& d : decls) renamer.renameDecl(d);
   } catch (RenameException& e) {
     return RenameResult(std::in_place_index<0>, std::move(e.err));
   }
   const bool constructorPatterns = state.hasConstructorPatterns();
   RenameInfo info = state.finish();
-  Module<FromRenaming> renamed = patch(merged, info, reset, constructorPatterns);
+  Module<FromRenaming> renamed{patch(std::move(decls), info, reset, constructorPatterns), m.moduleTokens,
+                              m.moduleSrcLoc, m.moduleComments, m.modulePragmas};
   return RenameResult(std::in_place_index<1>, Renamed{std::move(renamed), std::move(info)});
 }
 
 }  // namespace
+
+void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vector<LDecl>&)>& work) {
+  // Below this many declarations a slice is not worth a thread.
+  constexpr std::size_t kLeastSlice = 4096;
+  const std::size_t threads = std::min(support::processorCount(), decls.size() / kLeastSlice);
+  if (threads <= 1) {
+    work(decls);
+    return;
+  }
+  // More slices than threads, each thread taking the next: declarations
+  // differ in size.
+  const std::size_t count = 4 * threads;
+  std::vector<std::vector<LDecl>> slices(count);
+  for (std::size_t k = 0; k < count; ++k)
+    slices[k].assign(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * k / count),
+                     decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * (k + 1) / count));
+  std::atomic<std::size_t> next{0};
+  support::runEachOnLargeStack(threads, [&](std::size_t) {
+    const NodeArenaScope arena;
+    for (std::size_t k; (k = next++) < count;) work(slices[k]);
+  });
+  decls.clear();
+  for (std::vector<LDecl>& s : slices) std::move(s.begin(), s.end(), std::back_inserter(decls));
+}
 
 RenameResult renameModule(const Module<FromParser>& m) { return renameWith(m, false); }
 

@@ -17,13 +17,17 @@ const std::shared_ptr<const IdentTable>& noIdents() {
 
 // --- NodeMap ----------------------------------------------------------------
 
-NodeMap::NodeMap() : data_(std::make_shared<Data>()) { data_->idents = noIdents(); }
+NodeMap::NodeMap() : data_(std::make_shared<Occurrences>()) {
+  std::const_pointer_cast<Occurrences>(data_)->idents = noIdents();
+}
 
 std::uint32_t NodeMap::numberOf(std::int64_t nodeId) const {
-  if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < data_->dense.size())
-    return data_->dense[static_cast<std::size_t>(nodeId)];
-  const auto it = data_->sparse.find(nodeId);
-  return it == data_->sparse.end() ? 0 : it->second;
+  if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < data_->dense.size()) {
+    const std::uint32_t e = data_->dense[static_cast<std::size_t>(nodeId)];
+    if (e != 0 && (e >> 31) == kind_) return e & ~Occurrences::kUseBit;
+  }
+  const auto it = data_->sparse[kind_].find(nodeId);
+  return it == data_->sparse[kind_].end() ? 0 : it->second;
 }
 
 const syntax::Box<UniqueIdent>* NodeMap::findShared(std::int64_t nodeId) const {
@@ -38,24 +42,27 @@ const UniqueIdent* NodeMap::find(std::int64_t nodeId) const {
 
 // --- NameMap ----------------------------------------------------------------
 
-NameMap::NameMap() : table_(std::make_shared<const NameTable<ScopeEntry>>()), idents_(noIdents()) {}
+NameMap::NameMap() : table_(std::make_shared<const ScopeTable>()), idents_(noIdents()) {}
 
-NameMap::NameMap(std::shared_ptr<const NameTable<ScopeEntry>> table, std::shared_ptr<const IdentTable> idents,
-                 std::uint32_t depth, bool innermostOnly)
+NameMap::NameMap(std::shared_ptr<const ScopeTable> table, std::shared_ptr<const IdentTable> idents, std::uint32_t depth,
+                 bool innermostOnly)
     : table_(std::move(table)), idents_(std::move(idents)), depth_(depth), innermostOnly_(innermostOnly) {}
 
 const UniqueIdent* NameMap::find(std::string_view name) const {
-  const ScopeEntry* e = table_->find(name);
-  if (!e || !e->ident || (innermostOnly_ && e->depth != depth_)) return nullptr;
-  return &*(*idents_)[e->ident - 1];
+  const IdentTable& idents = *idents_;
+  const ScopeTable::Slot* s = table_->find(name, ScopeTable::hashOf(name), [&](std::uint32_t key, std::string_view n) {
+    return idents[key - 1]->realName == n;
+  });
+  if (!s || !s->value.ident || (innermostOnly_ && s->value.depth != depth_)) return nullptr;
+  return &*idents[s->value.ident - 1];
 }
 
-std::vector<std::pair<std::string_view, const UniqueIdent*>> NameMap::entries() const {
-  std::vector<std::pair<std::string_view, const UniqueIdent*>> out;
-  table_->forEach([&](std::string_view name, const ScopeEntry& e) {
-    if (e.ident && (!innermostOnly_ || e.depth == depth_)) out.emplace_back(name, &*(*idents_)[e.ident - 1]);
+std::vector<const UniqueIdent*> NameMap::entries() const {
+  std::vector<const UniqueIdent*> out;
+  table_->forEach([&](const ScopeTable::Slot& s) {
+    if (s.value.ident && (!innermostOnly_ || s.value.depth == depth_)) out.push_back(&*(*idents_)[s.value.ident - 1]);
   });
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(out.begin(), out.end(), [](const UniqueIdent* a, const UniqueIdent* b) { return a->realName < b->realName; });
   return out;
 }
 
@@ -63,21 +70,23 @@ std::size_t NameMap::size() const { return entries().size(); }
 
 // --- NameSet ----------------------------------------------------------------
 
-NameSet::NameSet() : data_(std::make_shared<const Data>()), idents_(noIdents()) {}
+NameSet::NameSet() : table_(std::make_shared<const UsedNameTable>()), idents_(noIdents()) {}
 
-NameSet::NameSet(std::shared_ptr<const Data> data, std::shared_ptr<const IdentTable> idents)
-    : data_(std::move(data)), idents_(std::move(idents)) {}
+NameSet::NameSet(std::shared_ptr<const UsedNameTable> table, std::shared_ptr<const IdentTable> idents)
+    : table_(std::move(table)), idents_(std::move(idents)) {}
 
 bool NameSet::contains(std::string_view name) const {
-  const std::uint32_t* i = data_->byForm.find(prologForm(name));
-  return i && (*idents_)[*i - 1]->newName == name;
+  const std::string form = prologForm(name);
+  const IdentTable& idents = *idents_;
+  const UsedNameTable::Slot* s = table_->find(form, UsedNameTable::hashOf(form), [&](std::uint32_t key, std::string_view f) {
+    return prologFormIs(idents[key - 1]->newName, f);
+  });
+  return s && idents[s->key - 1]->newName == name;
 }
-
-std::size_t NameSet::size() const { return data_->byForm.keyCount(); }
 
 std::vector<std::string_view> NameSet::names() const {
   std::vector<std::string_view> out;
-  data_->byForm.forEach([&](std::string_view, std::uint32_t i) { out.push_back((*idents_)[i - 1]->newName); });
+  table_->forEach([&](const UsedNameTable::Slot& s) { out.push_back((*idents_)[s.key - 1]->newName); });
   std::sort(out.begin(), out.end());
   return out;
 }

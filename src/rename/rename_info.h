@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +26,23 @@ class RenameState;
 // here plus one (0 is none).
 using IdentTable = std::vector<syntax::Box<UniqueIdent>>;
 
+// The occurrences of one renaming, binding and using, by node id. A parsed
+// module numbers its nodes densely from 0 and gives every identifier its
+// own node, so both kinds share one vector indexed by node id, each entry
+// an ident's number with the kind in its top bit; other ids (and a node
+// recorded as both kinds) go to an ordered map of their kind beside it.
+struct Occurrences {
+  enum Kind : std::uint32_t { kDefinition = 0, kUse = 1 };
+  static constexpr std::uint32_t kUseBit = std::uint32_t{1} << 31;
+
+  std::shared_ptr<const IdentTable> idents;
+  std::vector<std::uint32_t> dense;
+  std::map<std::int64_t, std::uint32_t> sparse[2];
+  std::size_t count[2] = {0, 0};
+};
+
 // An integer-keyed map from node ids to UniqueIdents (identDefinition,
-// identUse). A parsed module numbers its nodes densely from 0, so the
-// entries are kept in a vector indexed by node id; other ids go to an
-// ordered map beside it.
+// identUse): a view of one kind of the occurrences.
 class NodeMap {
  public:
   NodeMap();
@@ -38,37 +50,44 @@ class NodeMap {
   // The entry as the renamed tree shares it.
   const syntax::Box<UniqueIdent>* findShared(std::int64_t nodeId) const;
   bool contains(std::int64_t nodeId) const { return find(nodeId) != nullptr; }
-  std::size_t size() const { return data_->size; }
+  std::size_t size() const { return data_->count[kind_]; }
   // f(nodeId, uniqueIdent) for every entry, in ascending node-id order.
   template <class F>
   void forEach(F&& f) const {
     const IdentTable& idents = *data_->idents;
-    auto sparse = data_->sparse.begin();
-    for (; sparse != data_->sparse.end() && sparse->first < 0; ++sparse) f(sparse->first, *idents[sparse->second - 1]);
-    for (std::size_t id = 0; id < data_->dense.size(); ++id)
-      if (const std::uint32_t i = data_->dense[id]) f(static_cast<std::int64_t>(id), *idents[i - 1]);
-    for (; sparse != data_->sparse.end(); ++sparse) f(sparse->first, *idents[sparse->second - 1]);
+    const std::map<std::int64_t, std::uint32_t>& sparse = data_->sparse[kind_];
+    auto s = sparse.begin();
+    for (; s != sparse.end() && s->first < 0; ++s) f(s->first, *idents[s->second - 1]);
+    const std::vector<std::uint32_t>& dense = data_->dense;
+    for (std::size_t id = 0; id < dense.size(); ++id) {
+      const std::uint32_t e = dense[id];
+      if (e != 0 && (e >> 31) == kind_) {
+        f(static_cast<std::int64_t>(id), *idents[(e & ~Occurrences::kUseBit) - 1]);
+      } else if (s != sparse.end() && s->first == static_cast<std::int64_t>(id)) {
+        f(s->first, *idents[s->second - 1]);
+        ++s;
+      }
+    }
+    for (; s != sparse.end(); ++s) f(s->first, *idents[s->second - 1]);
   }
 
  private:
   friend class RenameState;
-  struct Data {
-    std::shared_ptr<const IdentTable> idents;
-    std::vector<std::uint32_t> dense;
-    std::map<std::int64_t, std::uint32_t> sparse;
-    std::size_t size = 0;
-  };
+  NodeMap(std::shared_ptr<const Occurrences> data, Occurrences::Kind kind) : data_(std::move(data)), kind_(kind) {}
   std::uint32_t numberOf(std::int64_t nodeId) const;
 
-  std::shared_ptr<Data> data_;
+  std::shared_ptr<const Occurrences> data_;
+  std::uint32_t kind_ = Occurrences::kDefinition;
 };
 
-// What a scope table holds for one written name: the UniqueIdent visible
+// What the scope table holds for one written name: the UniqueIdent visible
 // under it (0: none) and the depth of the scope that bound it.
 struct ScopeEntry {
   std::uint32_t ident = 0;
   std::uint32_t depth = 0;
 };
+// Keyed by the written name of a UniqueIdent.
+using ScopeTable = NameTable<ScopeEntry>;
 
 // An ordered map from written names to UniqueIdents (localBindings,
 // visible), as the renaming left it.
@@ -81,27 +100,32 @@ class NameMap {
   // f(name, uniqueIdent) for every entry, in ascending name order.
   template <class F>
   void forEach(F&& f) const {
-    for (const auto& [name, ident] : entries()) f(name, *ident);
+    for (const UniqueIdent* u : entries()) f(std::string_view(u->realName), *u);
   }
 
  private:
   friend class RenameState;
-  NameMap(std::shared_ptr<const NameTable<ScopeEntry>> table, std::shared_ptr<const IdentTable> idents,
-          std::uint32_t depth, bool innermostOnly);
-  std::vector<std::pair<std::string_view, const UniqueIdent*>> entries() const;
+  NameMap(std::shared_ptr<const ScopeTable> table, std::shared_ptr<const IdentTable> idents, std::uint32_t depth,
+          bool innermostOnly);
+  std::vector<const UniqueIdent*> entries() const;
 
-  std::shared_ptr<const NameTable<ScopeEntry>> table_;
+  std::shared_ptr<const ScopeTable> table_;
   std::shared_ptr<const IdentTable> idents_;
   std::uint32_t depth_ = 0;
   bool innermostOnly_ = false;
 };
+
+// Keyed by the Prolog form of a UniqueIdent's new name (every apostrophe
+// written as _quote); no two names handed out share one.
+struct NoValue {};
+using UsedNameTable = NameTable<NoValue>;
 
 // An ordered set of texts: the new names handed out (usedNames).
 class NameSet {
  public:
   NameSet();
   bool contains(std::string_view name) const;
-  std::size_t size() const;
+  std::size_t size() const { return table_->keyCount(); }
   // f(name) for every name, in ascending order.
   template <class F>
   void forEach(F&& f) const {
@@ -110,17 +134,10 @@ class NameSet {
 
  private:
   friend class RenameState;
-  // The names by their Prolog form, every apostrophe written as _quote (no
-  // two names handed out share one), and the forms that differ from their
-  // name.
-  struct Data {
-    NameTable<std::uint32_t> byForm;
-    std::deque<std::string> forms;
-  };
-  NameSet(std::shared_ptr<const Data> data, std::shared_ptr<const IdentTable> idents);
+  NameSet(std::shared_ptr<const UsedNameTable> table, std::shared_ptr<const IdentTable> idents);
   std::vector<std::string_view> names() const;
 
-  std::shared_ptr<const Data> data_;
+  std::shared_ptr<const UsedNameTable> table_;
   std::shared_ptr<const IdentTable> idents_;
 };
 

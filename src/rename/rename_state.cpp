@@ -10,7 +10,7 @@ using syntax::LIdent;
 
 namespace {
 
-// A node-id map keeps ids in its vector up to this many; a module this
+// Node ids go to the occurrences' vector up to this many; a module this
 // large would not fit in memory anyway.
 constexpr std::size_t kDenseLimit = std::size_t{1} << 31;
 
@@ -40,33 +40,53 @@ std::string prologForm(std::string_view name) {
   return out;
 }
 
+bool prologFormIs(std::string_view name, std::string_view form) {
+  constexpr std::string_view kQuote = "_quote";
+  std::size_t at = 0;
+  for (char c : name) {
+    if (c == '\'') {
+      if (form.substr(at, kQuote.size()) != kQuote) return false;
+      at += kQuote.size();
+    } else {
+      if (at >= form.size() || form[at] != c) return false;
+      ++at;
+    }
+  }
+  return at == form.size();
+}
+
 RenameState::RenameState(std::size_t nodeIds)
     : idents_(std::make_shared<IdentTable>()),
-      visible_(std::make_shared<NameTable<ScopeEntry>>()),
-      identDefinition_(std::make_shared<NodeMap::Data>()),
-      identUse_(std::make_shared<NodeMap::Data>()),
-      usedNames_(std::make_shared<NameSet::Data>()) {
-  for (NodeMap::Data* m : {identDefinition_.get(), identUse_.get()}) {
-    m->idents = idents_;
-    m->dense.assign(std::min(nodeIds, kDenseLimit), 0);
-  }
+      visible_(std::make_shared<ScopeTable>()),
+      occurrences_(std::make_shared<Occurrences>()),
+      usedNames_(std::make_shared<UsedNameTable>()) {
+  occurrences_->idents = idents_;
+  occurrences_->dense.assign(std::min(nodeIds, kDenseLimit), 0);
 }
 
 void RenameState::fail(std::string msg, const LIdent& occ) {
   throw RenameException(RenameError(std::move(msg), occ.srcLoc()));
 }
 
-void RenameState::setOccurrence(NodeMap::Data& map, std::int64_t nodeId, std::uint32_t i) {
-  std::uint32_t* slot = nullptr;
+void RenameState::setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) {
+  Occurrences& o = *occurrences_;
   if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < kDenseLimit) {
     const auto at = static_cast<std::size_t>(nodeId);
     // Ids a little past the expected ones still go to the vector.
-    if (at >= map.dense.size() && at < 2 * map.dense.size() + 1024) map.dense.resize(std::max(at + 1, 2 * map.dense.size()), 0);
-    if (at < map.dense.size()) slot = &map.dense[at];
+    if (at >= o.dense.size() && at < 2 * o.dense.size() + 1024) o.dense.resize(std::max(at + 1, 2 * o.dense.size()), 0);
+    if (at < o.dense.size()) {
+      std::uint32_t& e = o.dense[at];
+      if (e == 0) ++o.count[kind];
+      if (e == 0 || (e >> 31) == kind) {
+        e = i | (kind == Occurrences::kUse ? Occurrences::kUseBit : 0);
+        return;
+      }
+    }
   }
-  if (!slot) slot = &map.sparse[nodeId];
-  if (*slot == 0) ++map.size;
-  *slot = i;
+  // Out of the vector's range, or the node holds the other kind already.
+  auto [it, fresh] = o.sparse[kind].insert_or_assign(nodeId, i);
+  (void)it;
+  if (fresh) ++o.count[kind];
 }
 
 std::uint32_t RenameState::addIdent(UniqueIdent u) {
@@ -74,11 +94,16 @@ std::uint32_t RenameState::addIdent(UniqueIdent u) {
   return static_cast<std::uint32_t>(idents_->size());
 }
 
-void RenameState::enterScope(std::uint32_t i) {
-  const std::string_view name = ident(i).realName;  // lives as long as the table
-  ScopeEntry& e = visible_->insert(name);
-  if (depth_ > 0) undo_.push_back({name, e});
-  e = ScopeEntry{i, depth_};
+ScopeTable::Slot* RenameState::visibleSlot(std::string_view name, std::uint32_t hash) {
+  const IdentTable& idents = *idents_;
+  return visible_->find(name, hash, [&](std::uint32_t key, std::string_view n) { return idents[key - 1]->realName == n; });
+}
+
+void RenameState::enterScope(std::uint32_t i, std::uint32_t hash) {
+  ScopeTable::Slot* slot = visibleSlot(ident(i).realName, hash);
+  if (!slot) slot = &visible_->insertNew(i, hash);
+  if (depth_ > 0) undo_.push_back({hash, slot->key, slot->value});
+  slot->value = ScopeEntry{i, depth_};
 }
 
 std::size_t RenameState::openScope() {
@@ -88,15 +113,20 @@ std::size_t RenameState::openScope() {
 
 void RenameState::closeScopes(std::size_t mark, std::uint32_t n) {
   while (undo_.size() > mark) {
-    *visible_->find(undo_.back().name) = undo_.back().previous;
+    const Undo& u = undo_.back();
+    visible_->findKey(u.key, u.hash)->value = u.previous;
     undo_.pop_back();
   }
   depth_ -= n;
 }
 
 bool RenameState::nameTaken(std::string_view candidate) const {
-  if (candidate.find('\'') == std::string_view::npos) return usedNames_->byForm.find(candidate) != nullptr;
-  return usedNames_->byForm.find(prologForm(candidate)) != nullptr;
+  const IdentTable& idents = *idents_;
+  const auto keyIs = [&](std::uint32_t key, std::string_view form) { return prologFormIs(idents[key - 1]->newName, form); };
+  if (candidate.find('\'') == std::string_view::npos)
+    return usedNames_->find(candidate, UsedNameTable::hashOf(candidate), keyIs) != nullptr;
+  const std::string form = prologForm(candidate);
+  return usedNames_->find(form, UsedNameTable::hashOf(form), keyIs) != nullptr;
 }
 
 // The written name, then the name with 2 to 9 after it, then with the
@@ -108,79 +138,78 @@ bool RenameState::nameTaken(std::string_view candidate) const {
 // where the last one was found when that is further on (every number
 // between was taken then).
 std::string RenameState::freshName(const std::string& name, std::int64_t number) {
-  std::int64_t* last = lastNumber_.find(name);
+  auto last = lastNumber_.find(name);
   std::string candidate(name);
-  if (!last) {
+  if (last == lastNumber_.end()) {
     if (!nameTaken(candidate)) return candidate;
     for (char digit = '2'; digit <= '9'; ++digit) {
       candidate.resize(name.size());
       candidate += digit;
       if (!nameTaken(candidate)) return candidate;
     }
-    last = &lastNumber_.insert(numberedNames_.emplace_back(name));
-    *last = number + 9;
+    last = lastNumber_.emplace(name, number + 9).first;
   }
-  for (std::int64_t n = std::max(number + 10, *last + 1);; ++n) {
+  for (std::int64_t n = std::max(number + 10, last->second + 1);; ++n) {
     candidate.resize(name.size());
     candidate += std::to_string(n);
     if (!nameTaken(candidate)) {
-      *last = n;
+      last->second = n;
       return candidate;
     }
   }
 }
 
-std::uint32_t RenameState::newBinding(IDType type, const LIdent& occ, const std::string& name) {
+void RenameState::newBinding(IDType type, const LIdent& occ, const std::string& name, std::uint32_t hash) {
   const std::int64_t number = nameSupply_++;
   const std::uint32_t i = addIdent(UniqueIdent{number, occ.nodeId(), occ.srcLoc(), type, name,
                                                freshName(name, number), prologMode_, bindType_});
   const std::string& newName = ident(i).newName;
-  if (newName.find('\'') == std::string::npos) {
-    usedNames_->byForm.insert(newName) = i;
-  } else {
-    usedNames_->byForm.insert(usedNames_->forms.emplace_back(prologForm(newName))) = i;
-  }
-  setOccurrence(*identDefinition_, occ.nodeId().unNodeId, i);
-  enterScope(i);
-  return i;
+  const std::uint32_t formHash = newName.find('\'') == std::string::npos ? UsedNameTable::hashOf(newName)
+                                                                          : UsedNameTable::hashOf(prologForm(newName));
+  usedNames_->insertNew(i, formHash);
+  setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, i);
+  enterScope(i, hash);
 }
 
 void RenameState::bindIdent(IDType type, const LIdent& occ) {
   const std::string& name = syntax::unIdent(occ.unLabel());
-  if (const ScopeEntry* e = visible_->find(name); e && e->ident) {
-    if (e->depth == depth_) fail("Redefinition of " + name, occ);
-    const IDType seen = ident(e->ident).idType;
+  const std::uint32_t hash = ScopeTable::hashOf(name);
+  if (const ScopeTable::Slot* s = visibleSlot(name, hash); s && s->value.ident) {
+    if (s->value.depth == depth_) fail("Redefinition of " + name, occ);
+    const IDType seen = ident(s->value.ident).idType;
     if (seen == IDType::ChannelID || seen == IDType::ConstrID) {
       if (type == IDType::VarID) {
         // The pattern matches that channel or constructor.
-        setOccurrence(*identDefinition_, occ.nodeId().unNodeId, e->ident);
+        setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, s->value.ident);
         ++constructorPatterns_;
         return;
       }
       fail((seen == IDType::ChannelID ? "Illigal reuse of Channel " : "Illigal reuse of Contructor ") + name, occ);
     }
   }
-  newBinding(type, occ, name);
+  newBinding(type, occ, name, hash);
 }
 
 void RenameState::bindTopIdent(IDType type, const LIdent& occ) {
   const std::string& name = syntax::unIdent(occ.unLabel());
-  if (const ScopeEntry* e = visible_->find(name); e && e->ident) fail("Redefinition of toplevel name " + name, occ);
+  if (const ScopeTable::Slot* s = visibleSlot(name, ScopeTable::hashOf(name)); s && s->value.ident)
+    fail("Redefinition of toplevel name " + name, occ);
   bindIdent(type, occ);
 }
 
 void RenameState::useIdent(const LIdent& occ) {
   const std::string& name = syntax::unIdent(occ.unLabel());
-  if (const ScopeEntry* e = visible_->find(name); e && e->ident) {
-    setOccurrence(*identUse_, occ.nodeId().unNodeId, e->ident);
+  const std::uint32_t hash = ScopeTable::hashOf(name);
+  if (const ScopeTable::Slot* s = visibleSlot(name, hash); s && s->value.ident) {
+    setOccurrence(Occurrences::kUse, occ.nodeId().unNodeId, s->value.ident);
     return;
   }
   if (!isBuiltIn(name)) fail("Unbound Identifier :" + name, occ);
   // Recorded like a binding of this scope: later uses here find it.
   const std::uint32_t i =
       addIdent(UniqueIdent{-1, occ.nodeId(), occ.srcLoc(), IDType::BuiltInID, name, name, prologMode_, bindType_});
-  setOccurrence(*identDefinition_, occ.nodeId().unNodeId, i);
-  enterScope(i);
+  setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, i);
+  enterScope(i, hash);
 }
 
 RenameInfo RenameState::finish() {
@@ -188,8 +217,8 @@ RenameInfo RenameState::finish() {
   info.nameSupply = nameSupply_;
   info.localBindings = NameMap(visible_, idents_, depth_, true);
   info.visible = NameMap(visible_, idents_, depth_, false);
-  info.identDefinition.data_ = identDefinition_;
-  info.identUse.data_ = identUse_;
+  info.identDefinition = NodeMap(occurrences_, Occurrences::kDefinition);
+  info.identUse = NodeMap(occurrences_, Occurrences::kUse);
   info.usedNames = NameSet(usedNames_, idents_);
   info.prologMode = prologMode_;
   info.bindType = bindType_;

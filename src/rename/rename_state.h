@@ -12,7 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,38 +65,39 @@ class RenameState {
  private:
   [[noreturn]] static void fail(std::string msg, const syntax::LIdent& occ);
   const UniqueIdent& ident(std::uint32_t i) const { return *(*idents_)[i - 1]; }
-  std::uint32_t newBinding(syntax::IDType type, const syntax::LIdent& occ, const std::string& name);
+  ScopeTable::Slot* visibleSlot(std::string_view name, std::uint32_t hash);
+  void newBinding(syntax::IDType type, const syntax::LIdent& occ, const std::string& name, std::uint32_t hash);
   std::uint32_t addIdent(UniqueIdent u);
   // Makes ident i visible under its written name in the innermost scope.
-  void enterScope(std::uint32_t i);
+  void enterScope(std::uint32_t i, std::uint32_t hash);
   bool nameTaken(std::string_view candidate) const;
   std::string freshName(const std::string& name, std::int64_t number);
-  void setOccurrence(NodeMap::Data& map, std::int64_t nodeId, std::uint32_t i);
+  void setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i);
 
   struct Undo {
-    std::string_view name;
+    std::uint32_t hash;
+    std::uint32_t key;
     ScopeEntry previous;
   };
 
   std::shared_ptr<IdentTable> idents_;
-  std::shared_ptr<NameTable<ScopeEntry>> visible_;
+  std::shared_ptr<ScopeTable> visible_;
   std::vector<Undo> undo_;
   std::uint32_t depth_ = 0;
-  std::shared_ptr<NodeMap::Data> identDefinition_;
-  std::shared_ptr<NodeMap::Data> identUse_;
-  std::shared_ptr<NameSet::Data> usedNames_;
+  std::shared_ptr<Occurrences> occurrences_;
+  std::shared_ptr<UsedNameTable> usedNames_;
   std::int64_t nameSupply_ = 0;
   syntax::PrologMode prologMode_ = syntax::PrologMode::PrologGround;
   syntax::BindType bindType_ = syntax::BindType::LetBound;
   std::size_t constructorPatterns_ = 0;
   // For a written name whose new names have run to numbers: the last number
-  // handed out after it. Every number from there down to the first one
-  // tried is taken, and stays taken.
-  NameTable<std::int64_t> lastNumber_;
-  std::deque<std::string> numberedNames_;  // the keys of lastNumber_
+  // handed out after it.
+  std::unordered_map<std::string, std::int64_t> lastNumber_;
 };
 
 // The Prolog form of a name: every apostrophe written as _quote.
 std::string prologForm(std::string_view name);
+// Whether prologForm(name) is `form`.
+bool prologFormIs(std::string_view name, std::string_view form);
 
 }  // namespace tarnik::rename

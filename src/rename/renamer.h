@@ -4,12 +4,23 @@
 // the final state afterwards.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "rename/rename_state.h"
 #include "syntax/ast.h"
 
 namespace tarnik::rename {
+
+// mergeFunBinds on a module's declarations.
+std::vector<syntax::LDecl> mergeFunBindsIn(const std::vector<syntax::LDecl>& decls);
+
+// Runs work(slice) on consecutive slices of `decls`, each a vector of its
+// own that work may replace, and puts the slices back in order. A long
+// list is cut into slices for several threads, each on a large stack and
+// with a node arena of its own; a short one is one slice, on this thread.
+// The first exception a slice raises is raised here.
+void forEachSlice(std::vector<syntax::LDecl>& decls, const std::function<void(std::vector<syntax::LDecl>&)>& work);
 
 class Renamer {
  public:

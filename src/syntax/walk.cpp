@@ -90,14 +90,16 @@ struct Rewriter {
   // Each field of v in order; the first that changes copies v into out.
   template <class V, std::size_t... I>
   void fieldsOf(const V& v, std::optional<V>& out, std::index_sequence<I...>) {
-    const auto fields = v.fields();
-    auto one = [&](auto index) {
-      if (auto r = go(std::get<index.value>(fields))) {
-        if (!out) out.emplace(v);
-        std::get<index.value>(out->fields()) = std::move(*r);
-      }
-    };
-    (one(std::integral_constant<std::size_t, I>{}), ...);
+    if constexpr (sizeof...(I) > 0) {
+      const auto fields = v.fields();
+      auto one = [&](auto index) {
+        if (auto r = go(std::get<index.value>(fields))) {
+          if (!out) out.emplace(v);
+          std::get<index.value>(out->fields()) = std::move(*r);
+        }
+      };
+      (one(std::integral_constant<std::size_t, I>{}), ...);
+    }
   }
 };
 

@@ -22,8 +22,8 @@ bool parses(const std::string& text) {
 }
 
 // Every shape, nested within a few levels of the parser's nesting bound (a
-// level takes one to a few of its nesting steps), or wide at a hundred
-// thousand items, renames.
+// level takes one to a few of its nesting steps), or a chain half as long
+// again as the bound, renames.
 TEST(Scale, AsDeepAsTheParserAllows) {
   for (const bench::DeepInput& shape : bench::deepInputs()) {
     SCOPED_TRACE(shape.name);
@@ -33,7 +33,9 @@ TEST(Scale, AsDeepAsTheParserAllows) {
     for (std::size_t steps = 1; n == 0 && steps <= 4; ++steps)
       if (parses(shape.make(parser::kMaxNestingDepth / steps - 3))) n = parser::kMaxNestingDepth / steps - 3;
     ASSERT_NE(n, 0u);
-    if (n == parser::kMaxNestingDepth - 3u && parses(shape.make(100000))) n = 100000;
+    // A chain makes a tree deeper than any nesting the parser takes.
+    const std::size_t chain = 3 * parser::kMaxNestingDepth / 2;
+    if (n == parser::kMaxNestingDepth - 3u && parses(shape.make(chain))) n = chain;
     const auto run = renameText(shape.make(n));
     ASSERT_TRUE(run->failure.empty()) << run->failure;
     ASSERT_TRUE(run->renamed()) << errorLine(run->error());
