@@ -52,8 +52,9 @@ void checkRun(const bench::DeepInput& shape, std::size_t n) {
     if (output.kind != Kind::Tree) {
       EXPECT_EQ(r.status, 0) << r.err;
       ASSERT_TRUE(written);
-      if (output.kind == Kind::Facts)
+      if (output.kind == Kind::Facts) {
         EXPECT_NE(readFile(work.path() / "out").find("'parseResult'("), std::string::npos);
+      }
     } else if (r.status == 0) {
       EXPECT_TRUE(written);
     } else {
