@@ -29,6 +29,17 @@ bool isProcessBuiltin(Const c) {
   }
 }
 
+// A level of te or tp takes at most a few hundred bytes of stack (under the
+// address sanitizer under a kilobyte), so this many fit the large stack.
+constexpr std::size_t kMaxDepth = 1000000;
+
+Translator::Level::Level(Translator& t) : t_(t) {
+  if (++t_.depth_ > kMaxDepth) {
+    --t_.depth_;
+    support::fatalError("Prolog translation: input nested too deeply");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Locations, comments, pragmas
 
@@ -170,6 +181,7 @@ void Translator::pats(const std::vector<LPattern>& ps) {
 }
 
 void Translator::tp(const LPattern& lp) {
+  const Level level(*this);
   visitAlt(lp.unLabel(), [&](const auto& p) {
     using P = std::decay_t<decltype(p)>;
     if constexpr (std::is_same_v<P, IntPat>) {
@@ -695,6 +707,7 @@ void Translator::exp(const ExprWithFreeNames&, const LExp&) {
 }
 
 void Translator::te(const LExp& e) {
+  const Level level(*this);
   visitAlt(e.unLabel(), [&](const auto& x) { exp(x, e); });
 }
 

@@ -3,7 +3,10 @@
 //
 // td (declarations), te (expressions), tp (patterns), the location terms
 // and the identifier forms call one another; the walk recurses once per
-// tree level, so it runs on the large stack the front end runs on.
+// tree level, so it runs on the large stack the front end runs on. A tree
+// nested deeper than that stack allows (a chain of millions of operators,
+// which the parser reads in a loop) ends with the fatal error "Prolog
+// translation: input nested too deeply" rather than a signal.
 #pragma once
 
 #include <string_view>
@@ -60,9 +63,22 @@ class Translator {
   template <class Alt>
   void exp(const Alt& x, const syntax::LExp& self);
 
+  // Counts the levels of te and tp being translated.
+  class Level {
+   public:
+    explicit Level(Translator& t);
+    ~Level() { --t_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    Translator& t_;
+  };
+
   TermWriter w_;
   syntax::EndPositions ends_;
   bool declTermsInList_ = false;
+  std::size_t depth_ = 0;
 };
 
 // The CSPM spelling of a built-in operator or constant, and whether it is
