@@ -34,12 +34,19 @@ void* runJob(void* p) {
 
 // The mapping of one thread stack: reserved without commitment, with an
 // inaccessible page at its low end so that an overflow faults at once.
+// Where the system will not reserve that much (it may count reserved
+// memory as committed), the largest of the halves down to kLeastBytes.
 class StackMapping {
  public:
   explicit StackMapping(std::size_t bytes) {
+    constexpr std::size_t kLeastBytes = std::size_t{64} << 20;
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    size_ = (bytes + page - 1) / page * page + page;
-    base_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    for (;;) {
+      size_ = (bytes + page - 1) / page * page + page;
+      base_ = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+      if (base_ != MAP_FAILED || bytes / 2 < kLeastBytes) break;
+      bytes /= 2;
+    }
     if (base_ == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "cannot reserve a thread stack");
     mprotect(base_, page, PROT_NONE);
   }

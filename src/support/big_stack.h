@@ -10,7 +10,10 @@
 
 namespace tarnik::support {
 
-inline constexpr std::size_t kLargeStackBytes = std::size_t{1} << 30;
+// Address space only: pages are committed as the recursion reaches them.
+// Deep trees (a chain of millions of operators is a tree as deep) are
+// walked a level per frame, so the stack is reserved very large.
+inline constexpr std::size_t kLargeStackBytes = std::size_t{8} << 30;
 
 // Runs body on a new thread with a stack of `bytes` and waits for it. An
 // exception that body throws is rethrown in the caller.
