@@ -185,7 +185,10 @@ std::string generated(std::size_t bytes) {
   std::string out;
   for (std::size_t n = 0; out.size() < bytes && !inputs().units.empty(); ++n) {
     const Unit& u = inputs().units[n % inputs().units.size()];
-    out += withPrefixedNames(u.text, "u" + std::to_string(n) + "_", u.builtInsUsed);
+    std::string prefix = "u";  // built up in steps: GCC 12 misreads "u" + std::to_string(n) (-Wrestrict)
+    prefix += std::to_string(n);
+    prefix += '_';
+    out += withPrefixedNames(u.text, prefix, u.builtInsUsed);
     out += "\n";
   }
   return out;
