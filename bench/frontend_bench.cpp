@@ -265,13 +265,16 @@ void reportDeepInputs() {
   }
 }
 
-// Lexing, parsing and (with `rename`) renaming `text`, by the clock: the
-// seconds of each stage, or nullopt when a stage fails. The trees are left
-// to the process's end, as the program leaves them.
+// Lexing, parsing and (unless `how` is kParse) renaming `text`, by the
+// clock: the seconds of each stage, or nullopt when a stage fails. The
+// program hands its parsed module over to the renamer (kHandOver); a
+// caller that keeps it has it copied where renaming changes it (kKeep).
+// The trees are left to the process's end, as the program leaves them.
 struct StageSeconds {
   double lex = 0, parse = 0, rename = 0;
 };
-std::optional<StageSeconds> runStages(const std::string& text, bool rename) {
+enum class Stages { kParse, kHandOver, kKeep };
+std::optional<StageSeconds> runStages(const std::string& text, Stages how) {
   StageSeconds s;
   std::optional<lexer::LexResult> lexed;
   s.lex = secondsOf([&] { lexed = lexer::lexPlain(text); });
@@ -281,11 +284,14 @@ std::optional<StageSeconds> runStages(const std::string& text, bool rename) {
   auto* renamed = new std::optional<rename::RenameResult>;
   support::runOnLargeStack([&] {
     s.parse = secondsOf([&] { *parsed = parser::parse("bench", list.tokens); });
-    if (rename && parsed->value().index() == 1)
-      s.rename = secondsOf([&] { *renamed = rename::renameModule(std::get<1>(**parsed)); });
+    if (how == Stages::kParse || parsed->value().index() != 1) return;
+    s.rename = secondsOf([&] {
+      *renamed = how == Stages::kHandOver ? rename::renameModule(std::get<1>(std::move(**parsed)))
+                                          : rename::renameModule(std::get<1>(**parsed));
+    });
   });
-  if (parsed->value().index() != 1 || (rename && (*renamed)->index() != 1)) return std::nullopt;
-  lexed.reset();  // the tokens go with the process; the trees are kept
+  if (how == Stages::kParse ? parsed->value().index() != 1 : !renamed->has_value() || (*renamed)->index() != 1)
+    return std::nullopt;
   return s;
 }
 
@@ -294,19 +300,17 @@ void reportRenaming() {
   std::printf("== renaming beside lexing and parsing (by the clock; peak in a child process, ru_maxrss)\n");
   for (auto [name, text] : {std::pair{"renamable mix", &in.renamableMix}, {"renamable 50 MB", &in.renamableGenerated}}) {
     if (text->empty()) continue;
+    const auto peakOf = [&](Stages how) { return childPeakBytes([&] { if (!runStages(*text, how)) _exit(1); }); };
+    const std::optional<long> peakParse = peakOf(Stages::kParse);
+    const std::optional<long> peakHandOver = peakOf(Stages::kHandOver);
+    const std::optional<long> peakKeep = peakOf(Stages::kKeep);
     std::optional<StageSeconds> best;
-    const std::optional<long> peakBoth = childPeakBytes([&] {
-      if (!runStages(*text, false)) _exit(1);
-    });
-    const std::optional<long> peakAll = childPeakBytes([&] {
-      if (!runStages(*text, true)) _exit(1);
-    });
     for (int run = 0; run < 3; ++run) {
       // In a child each time: every run starts from a fresh heap, as the program does.
       int pipeFds[2];
       if (pipe(pipeFds) != 0) break;
       const std::optional<long> ok = childPeakBytes([&] {
-        const std::optional<StageSeconds> s = runStages(*text, true);
+        const std::optional<StageSeconds> s = runStages(*text, Stages::kHandOver);
         if (!s) _exit(1);
         if (write(pipeFds[1], &*s, sizeof *s) != sizeof *s) _exit(1);
       });
@@ -317,15 +321,16 @@ void reportRenaming() {
       if (!got) break;
       if (!best || s.lex + s.parse + s.rename < best->lex + best->parse + best->rename) best = s;
     }
-    if (!best || !peakBoth || !peakAll) {
+    if (!best || !peakParse || !peakHandOver || !peakKeep) {
       std::printf("%-18s %7.1f MB: does not rename\n", name, mb(text->size()));
       continue;
     }
     const double m = mb(text->size());
     std::printf("%-18s %7.1f MB  lexing %6.1f MB/s (%.3f s)  parsing %6.1f MB/s (%.3f s)  renaming %6.1f MB/s (%.3f s)\n",
                 name, m, m / best->lex, best->lex, m / best->parse, best->parse, m / best->rename, best->rename);
-    std::printf("%-18s peak lexing+parsing %8.1f MB, lexing+parsing+renaming %8.1f MB (%.2f times)\n", "", mb(*peakBoth),
-                mb(*peakAll), static_cast<double>(*peakAll) / static_cast<double>(*peakBoth));
+    const auto times = [&](const std::optional<long>& p) { return static_cast<double>(*p) / static_cast<double>(*peakParse); };
+    std::printf("%-18s peak lexing+parsing %.1f MB; with renaming %.1f MB (%.2f times), keeping the parsed module %.1f MB (%.2f times)\n",
+                "", mb(*peakParse), mb(*peakHandOver), times(peakHandOver), mb(*peakKeep), times(peakKeep));
   }
 }
 
@@ -388,14 +393,23 @@ void BM_LexAndParse(benchmark::State& state, const std::string* text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 
+// Renaming a parsed module handed over, as the program does; each
+// iteration parses afresh outside the timing.
 void BM_Rename(benchmark::State& state, const std::string* text) {
   const lexer::TokenList list = lexer::tokensOrThrow(lexer::lexPlain(*text));
-  const auto module = std::get<1>(parser::parse("bench", list.tokens));
-  timedWithoutRelease(state, [&] {
-    std::optional<rename::RenameResult> r;
-    support::runOnLargeStack([&] { r = rename::renameModule(module); });
-    return std::move(*r);
-  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto parsed = std::make_unique<parser::ParseResult>(parser::parse("bench", list.tokens));
+    state.ResumeTiming();
+    std::unique_ptr<rename::RenameResult> r;
+    support::runOnLargeStack(
+        [&] { r = std::make_unique<rename::RenameResult>(rename::renameModule(std::get<1>(std::move(*parsed)))); });
+    benchmark::DoNotOptimize(*r);
+    state.PauseTiming();
+    r.reset();
+    parsed.reset();
+    state.ResumeTiming();
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text->size()));
 }
 

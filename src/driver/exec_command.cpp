@@ -65,7 +65,9 @@ void keepUntilExit(std::unique_ptr<SyntaxTrees> trees) {
 void syntaxTreeOutputs(const Translate& t) {
   auto trees = std::make_unique<SyntaxTrees>(SyntaxTrees{parseFile(t.src), std::nullopt});
   if (t.rename) {
-    trees->renamed = eitherToExc(rename::renameModule(trees->parsed.module)).module;
+    // The parsed tree is not needed after renaming: handed over, it is
+    // patched in place.
+    trees->renamed = eitherToExc(rename::renameModule(std::move(trees->parsed.module))).module;
     writeSyntaxTreeOutputs(t, *trees->renamed);
   } else {
     writeSyntaxTreeOutputs(t, trees->parsed.module);

@@ -64,11 +64,11 @@ std::vector<LDecl> mergeDecls(const std::vector<LDecl>& decls) {
   return out;
 }
 
-std::vector<LDecl> mergeFunBindsIn(const std::vector<LDecl>& decls) {
+std::vector<LDecl> mergeFunBindsIn(std::vector<LDecl> decls) {
   // Most modules have nothing to merge inside their lets: a look through
   // the tree is much cheaper than rewriting it. Declarations are looked
   // through, and rewritten, in slices on several threads.
-  std::vector<LDecl> out = decls;
+  std::vector<LDecl> out = std::move(decls);
   forEachSlice(out, [](std::vector<LDecl>& slice) {
     bool letsChange = false;
     visitPreOrder<Let>(slice, [&](const Let& l) { letsChange = letsChange || needsMerge(l.decls); });

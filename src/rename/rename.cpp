@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -79,11 +80,12 @@ std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool 
   return decls;
 }
 
-RenameResult renameWith(const Module<FromParser>& m, bool reset) {
+// `m` is the caller's copy or the module handed over.
+RenameResult renameWith(Module<FromParser> m, bool reset) {
   // The UniqueIdents and the patched nodes come from large blocks, as the
   // parser's nodes do.
   const NodeArenaScope arena;
-  std::vector<LDecl> decls = mergeFunBindsIn(m.moduleDecls);
+  std::vector<LDecl> decls = mergeFunBindsIn(std::move(m.moduleDecls));
   RenameState state(expectedNodeIds(decls));
   Renamer renamer(state);
   try {
@@ -95,8 +97,8 @@ RenameResult renameWith(const Module<FromParser>& m, bool reset) {
   }
   const bool constructorPatterns = state.hasConstructorPatterns();
   RenameInfo info = state.finish();
-  Module<FromRenaming> renamed{patch(std::move(decls), info, reset, constructorPatterns), m.moduleTokens,
-                              m.moduleSrcLoc, m.moduleComments, m.modulePragmas};
+  Module<FromRenaming> renamed{patch(std::move(decls), info, reset, constructorPatterns), std::move(m.moduleTokens),
+                              m.moduleSrcLoc, std::move(m.moduleComments), std::move(m.modulePragmas)};
   return RenameResult(std::in_place_index<1>, Renamed{std::move(renamed), std::move(info)});
 }
 
@@ -114,9 +116,10 @@ void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vecto
   // differ in size.
   const std::size_t count = 4 * threads;
   std::vector<std::vector<LDecl>> slices(count);
+  // Moved, not copied: a tree that only the slices hold is changed in place.
   for (std::size_t k = 0; k < count; ++k)
-    slices[k].assign(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * k / count),
-                     decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * (k + 1) / count));
+    slices[k].assign(std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * k / count)),
+                     std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * (k + 1) / count)));
   std::atomic<std::size_t> next{0};
   support::runEachOnLargeStack(threads, [&](std::size_t) {
     const NodeArenaScope arena;
@@ -127,7 +130,8 @@ void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vecto
 }
 
 RenameResult renameModule(const Module<FromParser>& m) { return renameWith(m, false); }
-
 RenameResult renameModuleReset(const Module<FromParser>& m) { return renameWith(m, true); }
+RenameResult renameModule(Module<FromParser>&& m) { return renameWith(std::move(m), false); }
+RenameResult renameModuleReset(Module<FromParser>&& m) { return renameWith(std::move(m), true); }
 
 }  // namespace tarnik::rename

@@ -68,6 +68,12 @@ RenameResult renameModule(const syntax::Module<syntax::FromParser>& m);
 // renameModule's.
 RenameResult renameModuleReset(const syntax::Module<syntax::FromParser>& m);
 
+// The same for a module handed over: the nodes it alone holds are patched
+// in place instead of copied, so the renaming takes little memory beyond
+// its state. The results are the same.
+RenameResult renameModule(syntax::Module<syntax::FromParser>&& m);
+RenameResult renameModuleReset(syntax::Module<syntax::FromParser>&& m);
+
 // Joins each run of adjacent clauses of one function, in the module's
 // declarations and in every let, into one FunBind with the first clause's
 // label and name. Every FunBind must arrive with exactly one clause.

@@ -13,7 +13,7 @@
 namespace tarnik::rename {
 
 // mergeFunBinds on a module's declarations.
-std::vector<syntax::LDecl> mergeFunBindsIn(const std::vector<syntax::LDecl>& decls);
+std::vector<syntax::LDecl> mergeFunBindsIn(std::vector<syntax::LDecl> decls);
 
 // Runs work(slice) on consecutive slices of `decls`, each a vector of its
 // own that work may replace, and puts the slices back in order. A long

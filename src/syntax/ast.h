@@ -191,6 +191,16 @@ class Labeled {
     auto& label = const_cast<PackedLabel&>(n_->label);
     label = PackedLabel(id, label.srcLoc());
   }
+  // In place, for a node that no one else holds (isUnique) on a path of
+  // such nodes: its payload to change, and the fields of another node
+  // taken over.
+  bool isUnique() const { return n_.isUnique(); }
+  T& payloadInPlace() const { return const_cast<T&>(n_->unLabel); }
+  void takeOverInPlace(const Labeled& o) const {
+    auto& node = const_cast<Stored&>(*n_);
+    node.label = o.n_->label;
+    node.unLabel = o.n_->unLabel;
+  }
 
   template <int = 0>
   auto fields() const {

@@ -80,6 +80,10 @@ class Box {
   const T& get() const noexcept { return c_->value; }
   // True when both boxes hold the very same node (not merely equal ones).
   bool sharesNodeWith(const Box& o) const noexcept { return c_ == o.c_; }
+  // True when this box is the node's only owner. Along a path of nodes
+  // that no one else holds, a rewrite may change a node in place (the
+  // value is a non-const object, see Cell): nobody else can see it.
+  bool isUnique() const noexcept { return c_->owners.load(std::memory_order_acquire) == 1; }
 
   friend bool operator==(const Box& a, const Box& b) { return a.c_ == b.c_ || a.c_->value == b.c_->value; }
   friend std::strong_ordering operator<=>(const Box& a, const Box& b) {

@@ -8,12 +8,79 @@ namespace tarnik::syntax::detail {
 
 namespace {
 
-// Rewrites bottom-up without touching the input: go(v) is the rewritten v,
-// or nullopt when nothing in v changes. A node is copied only when one of
-// its parts changes, so untouched subtrees keep their shared nodes and cost
-// no copy.
+// Rewrites bottom-up. A node that no one else holds, reached along a path
+// of such nodes from the value being rewritten, is changed in place
+// (inPlace): nobody can tell, and a tree handed over whole is rewritten
+// without a copy. Below a node held elsewhere too, nothing is touched:
+// go(v) is the rewritten v, or nullopt when nothing in v changes, and a
+// node is copied only when one of its parts changes, so untouched subtrees
+// keep their shared nodes and cost no copy.
 struct Rewriter {
   const RewriteVisit& visit;
+
+  template <class V>
+  void inPlace(V& v) {
+    partsInPlace(v);
+    if (visit.target == typeTag<V>()) {
+      std::optional<V> out;
+      if (visit.fn(visit.ctx, &v, &out)) replaceInPlace(v, std::move(*out));
+    }
+  }
+
+  // v, which no one else holds, becomes r: a node keeps its room.
+  template <class V>
+  void replaceInPlace(V& v, V&& r) {
+    if constexpr (IsLabeled<V>::value) {
+      if (v.isUnique()) {
+        v.takeOverInPlace(r);
+        return;
+      }
+    }
+    v = std::move(r);
+  }
+
+  template <class V>
+  void partsInPlace(V& v) {
+    if constexpr (std::is_same_v<V, SrcLoc>) {
+      // a leaf
+    } else if constexpr (IsBox<V>::value) {
+      if (v.isUnique())
+        inPlace(const_cast<typename V::element_type&>(*v));
+      else if (auto r = go(*v))
+        v = V(std::move(*r));
+    } else if constexpr (IsLabeled<V>::value) {
+      if (!v.isUnique()) {
+        if (auto r = parts(std::as_const(v))) v = std::move(*r);
+        return;
+      }
+      if (visit.target == typeTag<NodeId>()) {
+        NodeId id = v.nodeId();
+        inPlace(id);
+        if (id != v.nodeId()) v.changeFreshNodeId(id);
+      }
+      if (visit.target == typeTag<SrcLoc>()) {
+        SrcLoc loc = v.srcLoc();
+        inPlace(loc);
+        if (!(loc == v.srcLoc())) replaceInPlace(v, V(v.nodeId(), loc, v.unLabel()));
+      }
+      inPlace(v.payloadInPlace());
+    } else if constexpr (SumType<V>) {
+      auto one = [&](auto& a) { inPlace(a); };
+      visitActive(v.alt, one);
+    } else if constexpr (AltType<V>) {
+      auto one = [&](auto& field) { inPlace(field); };
+      eachOf(v.fields(), one);
+    } else if constexpr (IsVector<V>::value) {
+      for (auto& e : v) inPlace(e);
+    } else if constexpr (IsOptional<V>::value) {
+      if (v) inPlace(*v);
+    } else if constexpr (IsPair<V>::value) {
+      inPlace(v.first);
+      inPlace(v.second);
+    } else if constexpr (IsMap<V>::value) {
+      for (auto& entry : v) inPlace(entry.second);
+    }
+  }
 
   template <class V>
   std::optional<V> go(const V& v) {
@@ -149,9 +216,7 @@ struct PreOrder {
 
 #define TK_DEFINE_WALK_ENGINE(V)                                                          \
   void preOrder(const V& v, const PreOrderVisit& visit) { PreOrder{visit}.go(v); }         \
-  void rewriteInPlace(V& v, const RewriteVisit& visit) {                                  \
-    if (auto r = Rewriter{visit}.go(std::as_const(v))) v = std::move(*r);                 \
-  }
+  void rewriteInPlace(V& v, const RewriteVisit& visit) { Rewriter{visit}.inPlace(v); }
 TK_WALK_ROOT_TYPES(TK_DEFINE_WALK_ENGINE)
 #undef TK_DEFINE_WALK_ENGINE
 

@@ -220,7 +220,8 @@ TK_WALK_ROOT_TYPES(TK_DECLARE_WALK_ENGINE)
 
 // Every T in v, bottom-up: the fields of a node are rewritten before the
 // node itself. f(const T&) returns the replacement, or nullopt to keep the
-// node; subtrees without replacements keep their shared nodes.
+// node; subtrees without replacements keep their shared nodes. Nodes that
+// only v holds (a tree moved in) are changed in place instead of copied.
 template <class T, class V, class F>
 V rewriteBottomUp(V v, F&& f) {
   using Fn = std::remove_reference_t<F>;

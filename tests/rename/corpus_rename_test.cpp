@@ -74,10 +74,21 @@ Outcome outcomeOf(const std::string& rel) {
       if (!std::holds_alternative<syntax::Module<syntax::FromParser>>(parsed)) return;
       out.parses = true;
       const RenameResult r = renameModule(std::get<1>(parsed));
-      if (auto* e = std::get_if<RenameError>(&r))
+      if (auto* e = std::get_if<RenameError>(&r)) {
         out.failure = renameErrorOutcome(*e);
-      else
-        out.failure = checkRenamed(std::get<Renamed>(r));
+        return;
+      }
+      out.failure = checkRenamed(std::get<Renamed>(r));
+      // The module handed over, patched in place, renames the same; so do
+      // both reset forms.
+      const auto handedOver = [&](bool reset) {
+        parser::ParseResult again = parser::parse(rel, tokens.tokens);
+        auto& m = std::get<syntax::Module<syntax::FromParser>>(again);
+        return std::get<Renamed>(reset ? renameModuleReset(std::move(m)) : renameModule(std::move(m)));
+      };
+      const Renamed reset = std::get<Renamed>(renameModuleReset(std::get<1>(parsed)));
+      if (!(handedOver(false).module == std::get<Renamed>(r).module) || !(handedOver(true).module == reset.module))
+        out.failure += "the module handed over renames otherwise";
     });
   } catch (const support::IoError&) {
   }

@@ -89,6 +89,23 @@ TEST(Patching, ChangesTheIdentifiersOnly) {
   EXPECT_EQ(renamed.moduleSrcLoc, parsed.moduleSrcLoc);
 }
 
+// A module the caller keeps is left as it was; one handed over is patched
+// in place, to the same result.
+TEST(Patching, AKeptModuleStaysAsItWas) {
+  const char* src = "datatype D = A\nf(A, x) = let g(y) = y within g(x)\nf(A, x) = x\n";
+  const auto run = renameText(src);
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  const grammar_test::ModuleRun fresh = grammar_test::parseText(src);
+  EXPECT_EQ(grammar_test::dumpLoc(run->parsed->moduleDecls), fresh.declsLoc());
+  grammar_test::ModuleRun another = grammar_test::parseText(src);
+  const auto handedOver = support::withLargeStack([&] {
+    Module<FromParser> m = std::get<1>(std::move(another.result));  // held by no one else
+    return rename::renameModule(std::move(m));
+  });
+  ASSERT_EQ(handedOver.index(), 1u);
+  EXPECT_EQ(std::get<Renamed>(handedOver).module, run->ok().module);
+}
+
 TEST(Patching, TheTreeSharesTheStatesUniqueIdents) {
   const auto run = renameText("f(x) = x\n");
   ASSERT_TRUE(run->renamed()) << run->failure;

@@ -111,6 +111,30 @@ TEST(Walk, RewriteCopiesOnlyThePathItChanges) {
   EXPECT_EQ(std::get<Fun2>(before.unLabel().alt).right, right);
 }
 
+// A tree handed over whole is changed in place; a node held elsewhere too
+// is copied where it changes, and its other holder sees it unchanged.
+TEST(Walk, RewriteChangesInPlaceOnlyWhatNoOneElseHolds) {
+  const auto rename = [](const Ident& i) -> std::optional<Ident> {
+    return Ident{PlainIdent{"renamed " + unIdent(i)}};
+  };
+  const LExp kept = fun2(6, Const::F_Add, var(1, "a"), parens(5, var(3, "b")));
+  const LExp expected = rewriteBottomUp<Ident>(kept, rename);
+  EXPECT_EQ(unIdent(collectPreOrder<Ident>(kept)[0]), "a");  // the input is untouched
+
+  LExp handedOver = fun2(6, Const::F_Add, var(1, "a"), parens(5, var(3, "b")));
+  const Exp* top = &handedOver.unLabel();
+  const LExp done = rewriteBottomUp<Ident>(std::move(handedOver), rename);
+  EXPECT_EQ(done, expected);
+  EXPECT_EQ(&done.unLabel(), top);  // the same node, changed in place
+
+  const LExp shared = parens(5, var(3, "b"));
+  LExp holder = fun2(6, Const::F_Add, var(1, "a"), shared);
+  const LExp other = rewriteBottomUp<Ident>(std::move(holder), rename);
+  EXPECT_EQ(other, expected);
+  EXPECT_EQ(unIdent(collectPreOrder<Ident>(shared)[0]), "b");
+  EXPECT_FALSE(std::get<Fun2>(other.unLabel().alt).right.sharesNodeWith(shared));
+}
+
 // -(-(-( ... x))) nested `depth` times, built without recursion.
 LExp deepNegation(int depth) {
   LExp e = var(0, "x");
