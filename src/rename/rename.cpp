@@ -6,8 +6,10 @@
 #include <atomic>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
+#include "rename/rename_state.h"
 #include "rename/renamer.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
@@ -80,6 +82,86 @@ std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool 
   return decls;
 }
 
+// The second pass over one top-level declaration, as renamed on its own:
+// its events and bindings, or what stopped it.
+struct DeclOutcome {
+  std::size_t events = 0;
+  std::size_t bindings = 0;
+  std::optional<RenameError> error;
+  std::string redefinedBuiltIn;  // see Scopes::redefinedBuiltIn
+  std::exception_ptr failure;    // any other exception
+};
+
+// The second pass over a run of declarations.
+struct Part {
+  std::vector<Scopes::Event> events;
+  std::vector<Box<UniqueIdent>> bindings;
+  std::vector<DeclOutcome> outcomes;
+};
+
+// One declaration's second pass, after the events and bindings already in
+// `events` and `bindings`.
+DeclOutcome secondPassOf(const RenameState& state, const LDecl& d, std::vector<Scopes::Event>& events,
+                         std::vector<Box<UniqueIdent>>& bindings) {
+  DeclOutcome o;
+  const std::size_t events0 = events.size(), bindings0 = bindings.size();
+  Scopes scopes(state);
+  Renamer renamer(scopes);
+  scopes.begin(&events, &bindings, PrologMode::PrologVariable, BindType::NotLetBound);
+  try {
+    renamer.renameDecl(d);
+  } catch (RenameException& e) {
+    o.error = std::move(e.err);
+    o.redefinedBuiltIn = scopes.redefinedBuiltIn();
+  } catch (...) {
+    o.failure = std::current_exception();
+  }
+  scopes.end();
+  o.events = events.size() - events0;
+  o.bindings = bindings.size() - bindings0;
+  return o;
+}
+
+// The second pass: every declaration renamed on its own against the top
+// level, on several threads, then the events applied in declaration order,
+// which numbers and names every binding as one chain of steps would. A
+// declaration depends on the ones before it only through the built-in names
+// their top level used first; an error it ran into because such a name was
+// not visible yet is renamed again in order.
+std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDecl>& decls) {
+  std::vector<Part> parts(partCount(decls.size()));
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    Part& p = parts[part];
+    for (std::size_t k = from; k < to; ++k) p.outcomes.push_back(secondPassOf(state, decls[k], p.events, p.bindings));
+  });
+  std::size_t k = 0;
+  for (Part& p : parts) {
+    std::size_t event = 0, binding = 0;
+    for (DeclOutcome& o : p.outcomes) {
+      const std::span<const Scopes::Event> events(p.events.data() + event, o.events);
+      const std::span<const Box<UniqueIdent>> bindings(p.bindings.data() + binding, o.bindings);
+      event += o.events;
+      binding += o.bindings;
+      if (o.failure) std::rethrow_exception(o.failure);
+      if (o.error && !o.redefinedBuiltIn.empty() &&
+          state.topLevel(o.redefinedBuiltIn, RenameState::hashOf(o.redefinedBuiltIn))) {
+        std::vector<Scopes::Event> againEvents;
+        std::vector<Box<UniqueIdent>> againBindings;
+        DeclOutcome again = secondPassOf(state, decls[k], againEvents, againBindings);
+        if (again.failure) std::rethrow_exception(again.failure);
+        if (again.error) return again.error;
+        state.apply(againEvents, againBindings);
+      } else if (o.error) {
+        return o.error;
+      } else {
+        state.apply(events, bindings);
+      }
+      ++k;
+    }
+  }
+  return std::nullopt;
+}
+
 // `m` is the caller's copy or the module handed over.
 RenameResult renameWith(Module<FromParser> m, bool reset) {
   // The UniqueIdents and the patched nodes come from large blocks, as the
@@ -87,14 +169,22 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   const NodeArenaScope arena;
   std::vector<LDecl> decls = mergeFunBindsIn(std::move(m.moduleDecls));
   RenameState state(expectedNodeIds(decls));
-  Renamer renamer(state);
-  try {
-    for (const LDecl& d : decls) renamer.bindDecl(d);
-    state.setModes(PrologMode::PrologVariable, BindType::NotLetBound);
-    for (const LDecl& d : decls) renamer.renameDecl(d);
-  } catch (RenameException& e) {
-    return RenameResult(std::in_place_index<0>, std::move(e.err));
+  // The first pass binds every top-level name, one declaration after the
+  // other.
+  {
+    std::vector<Scopes::Event> events;
+    std::vector<Box<UniqueIdent>> bindings;
+    Scopes scopes(state);
+    Renamer renamer(scopes);
+    scopes.begin(&events, &bindings, PrologMode::PrologGround, BindType::LetBound);
+    try {
+      for (const LDecl& d : decls) renamer.bindDecl(d);
+    } catch (RenameException& e) {
+      return RenameResult(std::in_place_index<0>, std::move(e.err));
+    }
+    scopes.end();
   }
+  if (std::optional<RenameError> e = secondPass(state, decls)) return RenameResult(std::in_place_index<0>, std::move(*e));
   const bool constructorPatterns = state.hasConstructorPatterns();
   RenameInfo info = state.finish();
   Module<FromRenaming> renamed{patch(std::move(decls), info, reset, constructorPatterns), std::move(m.moduleTokens),
@@ -104,27 +194,48 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
 
 }  // namespace
 
+namespace {
+
+// Below this many items a part is not worth a thread.
+constexpr std::size_t kLeastPart = 4096;
+
+std::size_t threadsFor(std::size_t n) { return std::min(support::processorCount(), n / kLeastPart); }
+
+}  // namespace
+
+std::size_t partCount(std::size_t n) {
+  const std::size_t threads = threadsFor(n);
+  // More parts than threads, each thread taking the next: items differ in size.
+  return threads <= 1 ? 1 : 4 * threads;
+}
+
+std::size_t partStart(std::size_t k, std::size_t n, std::size_t count) { return n * k / count; }
+
+void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work) {
+  const std::size_t count = partCount(n);
+  if (count == 1) {
+    work(0, 0, n);
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  support::runEachOnLargeStack(threadsFor(n), [&](std::size_t) {
+    const NodeArenaScope arena;
+    for (std::size_t k; (k = next++) < count;) work(k, partStart(k, n, count), partStart(k + 1, n, count));
+  });
+}
+
 void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vector<LDecl>&)>& work) {
-  // Below this many declarations a slice is not worth a thread.
-  constexpr std::size_t kLeastSlice = 4096;
-  const std::size_t threads = std::min(support::processorCount(), decls.size() / kLeastSlice);
-  if (threads <= 1) {
+  const std::size_t count = partCount(decls.size());
+  if (count == 1) {
     work(decls);
     return;
   }
-  // More slices than threads, each thread taking the next: declarations
-  // differ in size.
-  const std::size_t count = 4 * threads;
-  std::vector<std::vector<LDecl>> slices(count);
   // Moved, not copied: a tree that only the slices hold is changed in place.
+  std::vector<std::vector<LDecl>> slices(count);
   for (std::size_t k = 0; k < count; ++k)
-    slices[k].assign(std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * k / count)),
-                     std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(decls.size() * (k + 1) / count)));
-  std::atomic<std::size_t> next{0};
-  support::runEachOnLargeStack(threads, [&](std::size_t) {
-    const NodeArenaScope arena;
-    for (std::size_t k; (k = next++) < count;) work(slices[k]);
-  });
+    slices[k].assign(std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k, decls.size(), count))),
+                     std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k + 1, decls.size(), count))));
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t, std::size_t) { work(slices[part]); });
   decls.clear();
   for (std::vector<LDecl>& s : slices) std::move(s.begin(), s.end(), std::back_inserter(decls));
 }

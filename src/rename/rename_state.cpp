@@ -14,11 +14,6 @@ namespace {
 // large would not fit in memory anyway.
 constexpr std::size_t kDenseLimit = std::size_t{1} << 31;
 
-bool isBuiltIn(std::string_view name) {
-  const std::vector<std::string_view>& names = builtInsRename();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 }  // namespace
 
 const std::vector<std::string_view>& builtInsRename() {
@@ -64,10 +59,6 @@ RenameState::RenameState(std::size_t nodeIds)
   occurrences_->dense.assign(std::min(nodeIds, kDenseLimit), 0);
 }
 
-void RenameState::fail(std::string msg, const LIdent& occ) {
-  throw RenameException(RenameError(std::move(msg), occ.srcLoc()));
-}
-
 void RenameState::setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) {
   Occurrences& o = *occurrences_;
   if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < kDenseLimit) {
@@ -89,35 +80,27 @@ void RenameState::setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std
   if (fresh) ++o.count[kind];
 }
 
-std::uint32_t RenameState::addIdent(UniqueIdent u) {
-  idents_->emplace_back(std::move(u));
+std::uint32_t RenameState::addIdent(const syntax::Box<UniqueIdent>& u) {
+  idents_->push_back(u);
   return static_cast<std::uint32_t>(idents_->size());
 }
 
-ScopeTable::Slot* RenameState::visibleSlot(std::string_view name, std::uint32_t hash) {
+ScopeTable::Slot* RenameState::visibleSlot(std::string_view name, std::uint32_t hash) const {
   const IdentTable& idents = *idents_;
   return visible_->find(name, hash, [&](std::uint32_t key, std::string_view n) { return idents[key - 1]->realName == n; });
 }
 
-void RenameState::enterScope(std::uint32_t i, std::uint32_t hash) {
-  ScopeTable::Slot* slot = visibleSlot(ident(i).realName, hash);
+const ScopeEntry* RenameState::topLevel(std::string_view name, std::uint32_t hash) const {
+  const ScopeTable::Slot* s = visibleSlot(name, hash);
+  return s && s->value.ident ? &s->value : nullptr;
+}
+
+void RenameState::enterTopLevel(std::uint32_t i) {
+  const std::string& name = ident(i).realName;
+  const std::uint32_t hash = hashOf(name);
+  ScopeTable::Slot* slot = visibleSlot(name, hash);
   if (!slot) slot = &visible_->insertNew(i, hash);
-  if (depth_ > 0) undo_.push_back({hash, slot->key, slot->value});
-  slot->value = ScopeEntry{i, depth_};
-}
-
-std::size_t RenameState::openScope() {
-  ++depth_;
-  return undo_.size();
-}
-
-void RenameState::closeScopes(std::size_t mark, std::uint32_t n) {
-  while (undo_.size() > mark) {
-    const Undo& u = undo_.back();
-    visible_->findKey(u.key, u.hash)->value = u.previous;
-    undo_.pop_back();
-  }
-  depth_ -= n;
+  slot->value = ScopeEntry{i, 0};
 }
 
 bool RenameState::nameTaken(std::string_view candidate) const {
@@ -159,69 +142,62 @@ std::string RenameState::freshName(const std::string& name, std::int64_t number)
   }
 }
 
-void RenameState::newBinding(IDType type, const LIdent& occ, const std::string& name, std::uint32_t hash) {
-  const std::int64_t number = nameSupply_++;
-  const std::uint32_t i = addIdent(UniqueIdent{number, occ.nodeId(), occ.srcLoc(), type, name,
-                                               freshName(name, number), prologMode_, bindType_});
-  const std::string& newName = ident(i).newName;
-  const std::uint32_t formHash = newName.find('\'') == std::string::npos ? UsedNameTable::hashOf(newName)
-                                                                          : UsedNameTable::hashOf(prologForm(newName));
-  usedNames_->insertNew(i, formHash);
-  setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, i);
-  enterScope(i, hash);
-}
-
-void RenameState::bindIdent(IDType type, const LIdent& occ) {
-  const std::string& name = syntax::unIdent(occ.unLabel());
-  const std::uint32_t hash = ScopeTable::hashOf(name);
-  if (const ScopeTable::Slot* s = visibleSlot(name, hash); s && s->value.ident) {
-    if (s->value.depth == depth_) fail("Redefinition of " + name, occ);
-    const IDType seen = ident(s->value.ident).idType;
-    if (seen == IDType::ChannelID || seen == IDType::ConstrID) {
-      if (type == IDType::VarID) {
-        // The pattern matches that channel or constructor.
-        setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, s->value.ident);
-        ++constructorPatterns_;
-        return;
+void RenameState::apply(std::span<const Scopes::Event> events, std::span<const syntax::Box<UniqueIdent>> bindings) {
+  numbers_.assign(bindings.size(), 0);
+  const auto numberOf = [&](std::uint32_t target) {
+    return target & Scopes::kLocal ? numbers_[target & ~Scopes::kLocal] : target;
+  };
+  for (const Scopes::Event& e : events) {
+    switch (e.kind) {
+      case Scopes::Event::kBind: {
+        const std::uint32_t at = e.target & ~Scopes::kLocal;
+        UniqueIdent& u = bindings[at].valueInPlace();  // no one else holds it yet
+        u.uniqueIdentId = nameSupply_++;
+        u.newName = freshName(u.realName, u.uniqueIdentId);
+        const std::uint32_t i = numbers_[at] = addIdent(bindings[at]);
+        usedNames_->insertNew(i, u.newName.find('\'') == std::string::npos ? hashOf(u.newName)
+                                                                            : hashOf(prologForm(u.newName)));
+        setOccurrence(Occurrences::kDefinition, e.nodeId, i);
+        if (e.topLevel) enterTopLevel(i);
+        break;
       }
-      fail((seen == IDType::ChannelID ? "Illigal reuse of Channel " : "Illigal reuse of Contructor ") + name, occ);
+      case Scopes::Event::kBuiltIn: {
+        const std::uint32_t at = e.target & ~Scopes::kLocal;
+        const std::string& name = bindings[at]->realName;
+        if (const ScopeEntry* top = topLevel(name, hashOf(name))) {
+          // A stretch renamed before the top level's first use of it.
+          numbers_[at] = top->ident;
+          setOccurrence(Occurrences::kUse, e.nodeId, top->ident);
+          break;
+        }
+        const std::uint32_t i = numbers_[at] = addIdent(bindings[at]);
+        setOccurrence(Occurrences::kDefinition, e.nodeId, i);
+        if (e.topLevel) enterTopLevel(i);
+        break;
+      }
+      case Scopes::Event::kRefer:
+        setOccurrence(Occurrences::kDefinition, e.nodeId, numberOf(e.target));
+        ++constructorPatterns_;
+        break;
+      case Scopes::Event::kUse:
+        setOccurrence(Occurrences::kUse, e.nodeId, numberOf(e.target));
+        break;
     }
   }
-  newBinding(type, occ, name, hash);
-}
-
-void RenameState::bindTopIdent(IDType type, const LIdent& occ) {
-  const std::string& name = syntax::unIdent(occ.unLabel());
-  if (const ScopeTable::Slot* s = visibleSlot(name, ScopeTable::hashOf(name)); s && s->value.ident)
-    fail("Redefinition of toplevel name " + name, occ);
-  bindIdent(type, occ);
-}
-
-void RenameState::useIdent(const LIdent& occ) {
-  const std::string& name = syntax::unIdent(occ.unLabel());
-  const std::uint32_t hash = ScopeTable::hashOf(name);
-  if (const ScopeTable::Slot* s = visibleSlot(name, hash); s && s->value.ident) {
-    setOccurrence(Occurrences::kUse, occ.nodeId().unNodeId, s->value.ident);
-    return;
-  }
-  if (!isBuiltIn(name)) fail("Unbound Identifier :" + name, occ);
-  // Recorded like a binding of this scope: later uses here find it.
-  const std::uint32_t i =
-      addIdent(UniqueIdent{-1, occ.nodeId(), occ.srcLoc(), IDType::BuiltInID, name, name, prologMode_, bindType_});
-  setOccurrence(Occurrences::kDefinition, occ.nodeId().unNodeId, i);
-  enterScope(i, hash);
 }
 
 RenameInfo RenameState::finish() {
   RenameInfo info;
   info.nameSupply = nameSupply_;
-  info.localBindings = NameMap(visible_, idents_, depth_, true);
-  info.visible = NameMap(visible_, idents_, depth_, false);
+  info.localBindings = NameMap(visible_, idents_, 0, true);
+  info.visible = NameMap(visible_, idents_, 0, false);
   info.identDefinition = NodeMap(occurrences_, Occurrences::kDefinition);
   info.identUse = NodeMap(occurrences_, Occurrences::kUse);
   info.usedNames = NameSet(usedNames_, idents_);
-  info.prologMode = prologMode_;
-  info.bindType = bindType_;
+  // Set between the passes; a let sets them again for its declarations
+  // and back.
+  info.prologMode = syntax::PrologMode::PrologVariable;
+  info.bindType = syntax::BindType::NotLetBound;
   return info;
 }
 

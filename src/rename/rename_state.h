@@ -1,25 +1,21 @@
-// The renaming steps over the renamer's state: binding a name in the
-// innermost scope or at top level, resolving a use, nested scopes and the
-// choice of new names.
-//
-// The state is one value threaded through the renaming from step to step.
-// It is kept here as one object updated in place, which gives the same
-// results: a step's state is only ever used by the next step, and the first
-// error (raised as RenameException) ends the renaming and discards it. A
-// nested scope is an undo log of the scope table rather than a copy of it,
-// so a scope costs what is bound in it.
+// The module-wide part of the renamer's state: every UniqueIdent with its
+// unique number and new name, the top-level scope, the names handed out and
+// the occurrence maps. The steps of Scopes change it only through the
+// events they record, which apply carries out in the module's order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rename/rename.h"
 #include "rename/rename_info.h"
+#include "rename/scopes.h"
 #include "syntax/ast.h"
 
 namespace tarnik::rename {
@@ -29,32 +25,17 @@ class RenameState {
   // `nodeIds` is how many node ids the module is expected to use (from 0).
   explicit RenameState(std::size_t nodeIds);
 
-  // Binds the occurrence's name in the innermost scope with the given kind;
-  // a variable named like a visible channel or constructor refers to it
-  // instead.
-  void bindIdent(syntax::IDType type, const syntax::LIdent& occ);
-  // Binds a top-level name, which must not be visible yet.
-  void bindTopIdent(syntax::IDType type, const syntax::LIdent& occ);
-  // Resolves a use: a visible name, else a built-in name.
-  void useIdent(const syntax::LIdent& occ);
+  static std::uint32_t hashOf(std::string_view name) { return ScopeTable::hashOf(name); }
 
-  // Runs step() in a new scope: the names it binds hide outer ones and are
-  // gone afterwards; everything else it did stays.
-  template <class Step>
-  void localScope(Step&& step) {
-    const std::size_t mark = openScope();
-    step();
-    closeScopes(mark, 1);
-  }
-  // The same for n scopes opened one inside the other (generators): returns
-  // the mark to close them with.
-  std::size_t openScope();
-  void closeScopes(std::size_t mark, std::uint32_t n);
+  // The top-level binding of a written name, if any.
+  const ScopeEntry* topLevel(std::string_view name, std::uint32_t hash) const;
+  const UniqueIdent& ident(std::uint32_t i) const { return *(*idents_)[i - 1]; }
 
-  void setModes(syntax::PrologMode mode, syntax::BindType type) {
-    prologMode_ = mode;
-    bindType_ = type;
-  }
+  // Carries out a stretch's events in order: a new binding takes the next
+  // number and a new name; a built-in name whose first use at top level
+  // came before is a use of that; bindings made at top level stay visible
+  // there.
+  void apply(std::span<const Scopes::Event> events, std::span<const syntax::Box<UniqueIdent>> bindings);
 
   // Whether some variable pattern refers to a channel or constructor.
   bool hasConstructorPatterns() const { return constructorPatterns_ != 0; }
@@ -63,36 +44,23 @@ class RenameState {
   RenameInfo finish();
 
  private:
-  [[noreturn]] static void fail(std::string msg, const syntax::LIdent& occ);
-  const UniqueIdent& ident(std::uint32_t i) const { return *(*idents_)[i - 1]; }
-  ScopeTable::Slot* visibleSlot(std::string_view name, std::uint32_t hash);
-  void newBinding(syntax::IDType type, const syntax::LIdent& occ, const std::string& name, std::uint32_t hash);
-  std::uint32_t addIdent(UniqueIdent u);
-  // Makes ident i visible under its written name in the innermost scope.
-  void enterScope(std::uint32_t i, std::uint32_t hash);
+  ScopeTable::Slot* visibleSlot(std::string_view name, std::uint32_t hash) const;
+  std::uint32_t addIdent(const syntax::Box<UniqueIdent>& u);
+  void enterTopLevel(std::uint32_t i);
   bool nameTaken(std::string_view candidate) const;
   std::string freshName(const std::string& name, std::int64_t number);
   void setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i);
 
-  struct Undo {
-    std::uint32_t hash;
-    std::uint32_t key;
-    ScopeEntry previous;
-  };
-
   std::shared_ptr<IdentTable> idents_;
   std::shared_ptr<ScopeTable> visible_;
-  std::vector<Undo> undo_;
-  std::uint32_t depth_ = 0;
   std::shared_ptr<Occurrences> occurrences_;
   std::shared_ptr<UsedNameTable> usedNames_;
   std::int64_t nameSupply_ = 0;
-  syntax::PrologMode prologMode_ = syntax::PrologMode::PrologGround;
-  syntax::BindType bindType_ = syntax::BindType::LetBound;
   std::size_t constructorPatterns_ = 0;
   // For a written name whose new names have run to numbers: the last number
   // handed out after it.
   std::unordered_map<std::string, std::int64_t> lastNumber_;
+  std::vector<std::uint32_t> numbers_;  // apply's: the numbers of the stretch's bindings
 };
 
 // The Prolog form of a name: every apostrophe written as _quote.

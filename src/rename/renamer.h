@@ -1,19 +1,27 @@
 // The renaming walk: binding patterns, the two passes over declarations and
 // the renaming of expressions and processes, each as renaming steps over
-// one RenameState. The walk changes no tree node; the tree is patched from
-// the final state afterwards.
+// Scopes. The walk changes no tree node; the tree is patched from the final
+// state afterwards.
 #pragma once
 
 #include <functional>
 #include <vector>
 
-#include "rename/rename_state.h"
+#include "rename/scopes.h"
 #include "syntax/ast.h"
 
 namespace tarnik::rename {
 
 // mergeFunBinds on a module's declarations.
 std::vector<syntax::LDecl> mergeFunBindsIn(std::vector<syntax::LDecl> decls);
+
+// Runs work(part, from, to) for the partCount(n) consecutive parts
+// [from, to) of [0, n), which cover it in order: for a large n on several
+// threads, each on a large stack and with a node arena of its own (more
+// parts than threads); for a small one as one part, on this thread. The
+// first exception a part raises is raised here.
+std::size_t partCount(std::size_t n);
+void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work);
 
 // Runs work(slice) on consecutive slices of `decls`, each a vector of its
 // own that work may replace, and puts the slices back in order. A long
@@ -24,7 +32,7 @@ void forEachSlice(std::vector<syntax::LDecl>& decls, const std::function<void(st
 
 class Renamer {
  public:
-  explicit Renamer(RenameState& state) : s_(state) {}
+  explicit Renamer(Scopes& scopes) : s_(scopes) {}
 
   // Binds every variable of a pattern, depth first, left to right.
   void bindPattern(const syntax::Pattern& p);
@@ -108,7 +116,7 @@ class Renamer {
   void exp(const syntax::BoolSet&) {}
   void exp(const syntax::IntSet&) {}
 
-  RenameState& s_;
+  Scopes& s_;
 };
 
 }  // namespace tarnik::rename

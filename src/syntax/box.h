@@ -84,6 +84,8 @@ class Box {
   // that no one else holds, a rewrite may change a node in place (the
   // value is a non-const object, see Cell): nobody else can see it.
   bool isUnique() const noexcept { return c_->owners.load(std::memory_order_acquire) == 1; }
+  // The value of a node that no one else holds yet, to finish in place.
+  T& valueInPlace() const noexcept { return c_->value; }
 
   friend bool operator==(const Box& a, const Box& b) { return a.c_ == b.c_ || a.c_->value == b.c_->value; }
   friend std::strong_ordering operator<=>(const Box& a, const Box& b) {

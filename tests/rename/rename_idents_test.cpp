@@ -79,6 +79,17 @@ const Row kBuiltInsAndConstructors[] = {
      "union=0:union:Fun:G:L a=2:a:Var:V:N b=3:b:Var:V:N a=2 x=1:x:Var:G:L union=0"},
     {"a built-in's name may become a new name", "f(s) = card(s)\ng(card) = card\n",
      "f=0:f:Fun:G:L s=2:s:Var:V:N card=-1:card:BuiltIn:V:N s=2 g=1:g:Fun:G:L card=3:card:Var:V:N card=3"},
+    {"a built-in first used at top level is seen by the declarations after it",
+     "x = card({})\nf(s) = card(s)\n",
+     "x=0:x:Var:G:L card=-1:card:BuiltIn:V:N f=1:f:Fun:G:L s=2:s:Var:V:N card=-1 s=2"},
+    {"a built-in used in a scope before its first use at top level",
+     "f(s) = card(s)\nx = card({})\ng(s) = card(s)\n",
+     "f=0:f:Fun:G:L s=3:s:Var:V:N card=-1:card:BuiltIn:V:N s=3 x=1:x:Var:G:L card=-1:card:BuiltIn:V:N "
+     "g=2:g:Fun:G:L s=4:s2:Var:V:N card=-1 s=4"},
+    {"a built-in visible from the top level may be bound in a scope after its use",
+     "channel c : Set(Int)\nx = card({})\nP = c!card({})?card -> STOP\n",
+     "c=0:c:Channel:G:L Set=-1:Set:BuiltIn:V:N x=1:x:Var:G:L card=-1:card:BuiltIn:V:N P=2:P:Var:G:L c=0 card=-1 "
+     "card=3:card:Var:V:N"},
     {"a constructor as a parameter matches the constructor", "datatype D = A | B\nf(A, y) = y\n",
      "D=0:D:DataType:G:L A=1:A:Constr:G:L B=2:B:Constr:G:L f=3:f:Fun:G:L !A=1 y=4:y:Var:V:N y=4"},
     {"a channel as an input matches the channel", "channel c, d : {0}\nP = d?c -> STOP\n",
