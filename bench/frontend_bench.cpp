@@ -300,7 +300,16 @@ void reportRenaming() {
   std::printf("== renaming beside lexing and parsing (by the clock; peak in a child process, ru_maxrss)\n");
   for (auto [name, text] : {std::pair{"renamable mix", &in.renamableMix}, {"renamable 50 MB", &in.renamableGenerated}}) {
     if (text->empty()) continue;
-    const auto peakOf = [&](Stages how) { return childPeakBytes([&] { if (!runStages(*text, how)) _exit(1); }); };
+    // A child starts with what this process holds: the peaks are counted
+    // above an empty child's.
+    const std::optional<long> base = childPeakBytes([] {});
+    const auto peakOf = [&](Stages how) -> std::optional<long> {
+      const std::optional<long> peak = childPeakBytes([&] {
+        if (!runStages(*text, how)) _exit(1);
+      });
+      if (!peak) return std::nullopt;
+      return *peak - base.value_or(0);
+    };
     const std::optional<long> peakParse = peakOf(Stages::kParse);
     const std::optional<long> peakHandOver = peakOf(Stages::kHandOver);
     const std::optional<long> peakKeep = peakOf(Stages::kKeep);
@@ -329,7 +338,8 @@ void reportRenaming() {
     std::printf("%-18s %7.1f MB  lexing %6.1f MB/s (%.3f s)  parsing %6.1f MB/s (%.3f s)  renaming %6.1f MB/s (%.3f s)\n",
                 name, m, m / best->lex, best->lex, m / best->parse, best->parse, m / best->rename, best->rename);
     const auto times = [&](const std::optional<long>& p) { return static_cast<double>(*p) / static_cast<double>(*peakParse); };
-    std::printf("%-18s peak lexing+parsing %.1f MB; with renaming %.1f MB (%.2f times), keeping the parsed module %.1f MB (%.2f times)\n",
+    std::printf("%-18s peak above an empty child: lexing+parsing %.1f MB; with renaming %.1f MB (%.2f times), "
+                "keeping the parsed module %.1f MB (%.2f times)\n",
                 "", mb(*peakParse), mb(*peakHandOver), times(peakHandOver), mb(*peakKeep), times(peakKeep));
   }
 }

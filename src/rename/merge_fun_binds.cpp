@@ -1,5 +1,6 @@
 // Merging the clauses of functions: the parser makes every clause a FunBind
 // of its own, and adjacent clauses of one function become one FunBind here.
+#include <algorithm>
 #include <optional>
 
 #include "rename/rename.h"
@@ -64,23 +65,37 @@ std::vector<LDecl> mergeDecls(const std::vector<LDecl>& decls) {
   return out;
 }
 
-std::vector<LDecl> mergeFunBindsIn(std::vector<LDecl> decls) {
-  // Most modules have nothing to merge inside their lets: a look through
-  // the tree is much cheaper than rewriting it. Declarations are looked
-  // through, and rewritten, in slices on several threads.
-  std::vector<LDecl> out = std::move(decls);
-  forEachSlice(out, [](std::vector<LDecl>& slice) {
-    bool letsChange = false;
-    visitPreOrder<Let>(slice, [&](const Let& l) { letsChange = letsChange || needsMerge(l.decls); });
-    if (!letsChange) return;
+std::vector<LDecl> mergeTopLevel(std::vector<LDecl> decls) {
+  if (needsMerge(decls)) return mergeDecls(decls);
+  return decls;
+}
+
+// Most modules have nothing to merge inside their lets: a look through the
+// tree is much cheaper than rewriting it.
+bool letsToMerge(const std::vector<LDecl>& decls) {
+  std::vector<char> found(partCount(decls.size()), 0);
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to && !found[part]; ++k)
+      visitPreOrder<Let>(decls[k], [&](const Let& l) { found[part] = found[part] || needsMerge(l.decls); });
+  });
+  return std::find(found.begin(), found.end(), 1) != found.end();
+}
+
+std::vector<LDecl> mergeLets(std::vector<LDecl> decls) {
+  forEachSlice(decls, [](std::vector<LDecl>& slice) {
     slice = rewriteBottomUp<Exp>(std::move(slice), [](const Exp& e) -> std::optional<Exp> {
       const auto* l = std::get_if<Let>(&e.alt);
       if (!l || !needsMerge(l->decls)) return std::nullopt;
       return Exp{Let{mergeDecls(l->decls), l->body}};
     });
   });
-  if (needsMerge(out)) out = mergeDecls(out);
-  return out;
+  return decls;
+}
+
+std::vector<LDecl> mergeFunBindsIn(std::vector<LDecl> decls) {
+  decls = mergeTopLevel(std::move(decls));
+  if (letsToMerge(decls)) decls = mergeLets(std::move(decls));
+  return decls;
 }
 
 Module<FromParser> mergeFunBinds(const Module<FromParser>& m) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,11 @@ class NameTable {
 
   std::size_t keyCount() const { return used_; }
 
+  // Where a name of this hash is looked for first: to fetch ahead.
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
+  }
+
   // f(slot) for every key, in no particular order.
   template <class F>
   void forEach(F&& f) const {
@@ -79,6 +85,66 @@ class NameTable {
       if (s.key == 0) continue;
       std::size_t i = s.hash & mask();
       while (slots_[i].key != 0) i = (i + 1) & mask();
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// The same keyed by the text itself, a view of a text that outlives the
+// table (the tree's): for the renamer's own working tables.
+template <class V>
+class TextTable {
+ public:
+  struct Slot {
+    const char* data = nullptr;  // null: an empty slot
+    std::uint32_t size = 0;
+    std::uint32_t hash = 0;
+    V value{};
+    std::string_view key() const { return {data, size}; }
+  };
+
+  Slot* find(std::string_view name, std::uint32_t hash) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+      Slot& s = slots_[i];
+      if (!s.data) return nullptr;
+      if (s.hash == hash && s.key() == name) return &s;
+    }
+  }
+  const Slot* find(std::string_view name, std::uint32_t hash) const {
+    return const_cast<TextTable*>(this)->find(name, hash);
+  }
+
+  // The slot of `name`, made with V{} when new.
+  Slot& insert(std::string_view name, std::uint32_t hash) {
+    if (Slot* s = find(name, hash)) return *s;
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    std::size_t i = hash & mask();
+    while (slots_[i].data) i = (i + 1) & mask();
+    ++used_;
+    Slot& s = slots_[i];
+    s.data = name.data() ? name.data() : "";
+    s.size = static_cast<std::uint32_t>(name.size());
+    s.hash = hash;
+    return s;
+  }
+
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
+  }
+
+ private:
+  std::size_t mask() const { return slots_.size() - 1; }
+
+  void grow() {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : 2 * slots_.size()));
+    for (const Slot& s : old) {
+      if (!s.data) continue;
+      std::size_t i = s.hash & mask();
+      while (slots_[i].data) i = (i + 1) & mask();
       slots_[i] = s;
     }
   }

@@ -95,14 +95,14 @@ struct DeclOutcome {
 // The second pass over a run of declarations.
 struct Part {
   std::vector<Scopes::Event> events;
-  std::vector<Box<UniqueIdent>> bindings;
+  std::vector<Scopes::Binding> bindings;
   std::vector<DeclOutcome> outcomes;
 };
 
 // One declaration's second pass, after the events and bindings already in
 // `events` and `bindings`.
 DeclOutcome secondPassOf(const RenameState& state, const LDecl& d, std::vector<Scopes::Event>& events,
-                         std::vector<Box<UniqueIdent>>& bindings) {
+                         std::vector<Scopes::Binding>& bindings) {
   DeclOutcome o;
   const std::size_t events0 = events.size(), bindings0 = bindings.size();
   Scopes scopes(state);
@@ -139,14 +139,14 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
     std::size_t event = 0, binding = 0;
     for (DeclOutcome& o : p.outcomes) {
       const std::span<const Scopes::Event> events(p.events.data() + event, o.events);
-      const std::span<const Box<UniqueIdent>> bindings(p.bindings.data() + binding, o.bindings);
+      const std::span<const Scopes::Binding> bindings(p.bindings.data() + binding, o.bindings);
       event += o.events;
       binding += o.bindings;
       if (o.failure) std::rethrow_exception(o.failure);
       if (o.error && !o.redefinedBuiltIn.empty() &&
           state.topLevel(o.redefinedBuiltIn, RenameState::hashOf(o.redefinedBuiltIn))) {
         std::vector<Scopes::Event> againEvents;
-        std::vector<Box<UniqueIdent>> againBindings;
+        std::vector<Scopes::Binding> againBindings;
         DeclOutcome again = secondPassOf(state, decls[k], againEvents, againBindings);
         if (again.failure) std::rethrow_exception(again.failure);
         if (again.error) return again.error;
@@ -162,28 +162,66 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
   return std::nullopt;
 }
 
+// The first pass: every top-level name bound, one declaration after the
+// other. What each step needs of the tree is made ready on several threads
+// first; the steps are then taken in order.
+std::optional<RenameError> firstPass(RenameState& state, const std::vector<LDecl>& decls) {
+  std::vector<std::vector<Scopes::Request>> parts(partCount(decls.size()));
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    Scopes collecting(std::as_const(state));
+    Renamer renamer(collecting);
+    collecting.collectInto(&parts[part]);
+    collecting.setModes(PrologMode::PrologGround, BindType::LetBound);
+    for (std::size_t k = from; k < to; ++k) {
+      try {
+        renamer.bindDecl(decls[k]);
+      } catch (...) {
+        // Raised when the steps are taken, in order.
+        parts[part].push_back(Scopes::Request{Scopes::Request::kFailure, IDType::VarID, 0, 0, {}, nullptr,
+                                              std::nullopt, std::current_exception()});
+        return;
+      }
+    }
+  });
+  std::vector<Scopes::Event> events;
+  std::vector<Scopes::Binding> bindings;
+  Scopes scopes(state);
+  scopes.begin(&events, &bindings, PrologMode::PrologGround, BindType::LetBound);
+  try {
+    for (std::vector<Scopes::Request>& requests : parts) scopes.replay(requests);
+  } catch (RenameException& e) {
+    return std::move(e.err);
+  }
+  scopes.end();
+  return std::nullopt;
+}
+
 // `m` is the caller's copy or the module handed over.
 RenameResult renameWith(Module<FromParser> m, bool reset) {
   // The UniqueIdents and the patched nodes come from large blocks, as the
   // parser's nodes do.
   const NodeArenaScope arena;
-  std::vector<LDecl> decls = mergeFunBindsIn(std::move(m.moduleDecls));
+  std::vector<LDecl> decls = mergeTopLevel(std::move(m.moduleDecls));
   RenameState state(expectedNodeIds(decls));
-  // The first pass binds every top-level name, one declaration after the
-  // other.
-  {
-    std::vector<Scopes::Event> events;
-    std::vector<Box<UniqueIdent>> bindings;
-    Scopes scopes(state);
-    Renamer renamer(scopes);
-    scopes.begin(&events, &bindings, PrologMode::PrologGround, BindType::LetBound);
+  // The first pass reads nothing inside a let: whether any let has clauses
+  // to merge is found out at the same time, on other threads.
+  std::optional<RenameError> error;
+  bool mergeInLets = false;
+  std::exception_ptr failed[2];
+  support::runEachOnLargeStack(2, [&](std::size_t k) {
     try {
-      for (const LDecl& d : decls) renamer.bindDecl(d);
-    } catch (RenameException& e) {
-      return RenameResult(std::in_place_index<0>, std::move(e.err));
+      if (k == 0)
+        error = firstPass(state, decls);
+      else
+        mergeInLets = letsToMerge(decls);
+    } catch (...) {
+      failed[k] = std::current_exception();
     }
-    scopes.end();
-  }
+  });
+  for (const std::exception_ptr& f : failed)
+    if (f) std::rethrow_exception(f);
+  if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
+  if (mergeInLets) decls = mergeLets(std::move(decls));
   if (std::optional<RenameError> e = secondPass(state, decls)) return RenameResult(std::in_place_index<0>, std::move(*e));
   const bool constructorPatterns = state.hasConstructorPatterns();
   RenameInfo info = state.finish();

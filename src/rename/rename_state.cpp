@@ -95,19 +95,16 @@ const ScopeEntry* RenameState::topLevel(std::string_view name, std::uint32_t has
   return s && s->value.ident ? &s->value : nullptr;
 }
 
-void RenameState::enterTopLevel(std::uint32_t i) {
-  const std::string& name = ident(i).realName;
-  const std::uint32_t hash = hashOf(name);
-  ScopeTable::Slot* slot = visibleSlot(name, hash);
+void RenameState::enterTopLevel(std::uint32_t i, std::uint32_t hash) {
+  ScopeTable::Slot* slot = visibleSlot(ident(i).realName, hash);
   if (!slot) slot = &visible_->insertNew(i, hash);
   slot->value = ScopeEntry{i, 0};
 }
 
-bool RenameState::nameTaken(std::string_view candidate) const {
+bool RenameState::nameTaken(std::string_view candidate, std::uint32_t hash) const {
   const IdentTable& idents = *idents_;
   const auto keyIs = [&](std::uint32_t key, std::string_view form) { return prologFormIs(idents[key - 1]->newName, form); };
-  if (candidate.find('\'') == std::string_view::npos)
-    return usedNames_->find(candidate, UsedNameTable::hashOf(candidate), keyIs) != nullptr;
+  if (candidate.find('\'') == std::string_view::npos) return usedNames_->find(candidate, hash, keyIs) != nullptr;
   const std::string form = prologForm(candidate);
   return usedNames_->find(form, UsedNameTable::hashOf(form), keyIs) != nullptr;
 }
@@ -116,33 +113,45 @@ bool RenameState::nameTaken(std::string_view candidate) const {
 // binding's number plus 10, 11, ... after it: the first that is free. A
 // candidate is taken when its Prolog form is that of a name handed out, so
 // that no two variables meet in one Prolog variable (x' and x_quote).
-// Names handed out stay taken: once a written name has run to numbers, its
-// first nine candidates need no test again, and numbers are tried from
-// where the last one was found when that is further on (every number
-// between was taken then).
-std::string RenameState::freshName(const std::string& name, std::int64_t number) {
-  auto last = lastNumber_.find(name);
-  std::string candidate(name);
-  if (last == lastNumber_.end()) {
-    if (!nameTaken(candidate)) return candidate;
-    for (char digit = '2'; digit <= '9'; ++digit) {
-      candidate.resize(name.size());
-      candidate += digit;
-      if (!nameTaken(candidate)) return candidate;
-    }
-    last = lastNumber_.emplace(name, number + 9).first;
+// What is known taken of a written name's candidates is not tried again
+// (see Tried): numbers are tried from where the last one was found when
+// that is further on, so a name bound many times costs no more per binding.
+// A top-level name is mostly bound once: its own name is tried first, and
+// only a name found taken is remembered.
+std::string RenameState::freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel) {
+  // A name free now was never bound: it has nothing to remember.
+  if (topLevel && !nameTaken(name, hash)) return std::string(name);
+  Tried* tried = nullptr;
+  if (auto* s = writtenNames_.find(name, hash)) {
+    tried = &s->value;
+  } else {
+    tried = &writtenNames_.insert(name, hash).value;
+    tried->lastNumber = number + 9;
+    if (!topLevel && !nameTaken(name, hash)) return std::string(name);
   }
-  for (std::int64_t n = std::max(number + 10, last->second + 1);; ++n) {
+  std::string candidate(name);
+  for (; tried->nextDigit <= 9; ++tried->nextDigit) {
+    candidate.resize(name.size());
+    candidate += static_cast<char>('0' + tried->nextDigit);
+    if (!nameTaken(candidate)) {
+      ++tried->nextDigit;
+      return candidate;
+    }
+  }
+  for (std::int64_t n = std::max(number + 10, tried->lastNumber + 1);; ++n) {
     candidate.resize(name.size());
     candidate += std::to_string(n);
     if (!nameTaken(candidate)) {
-      last->second = n;
+      tried->lastNumber = n;
       return candidate;
     }
   }
 }
 
-void RenameState::apply(std::span<const Scopes::Event> events, std::span<const syntax::Box<UniqueIdent>> bindings) {
+void RenameState::apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings) {
+  // The bindings were made on other threads, and the tables are large:
+  // what a binding needs is fetched a few bindings ahead.
+  constexpr std::size_t kAhead = 8;
   numbers_.assign(bindings.size(), 0);
   const auto numberOf = [&](std::uint32_t target) {
     return target & Scopes::kLocal ? numbers_[target & ~Scopes::kLocal] : target;
@@ -151,28 +160,37 @@ void RenameState::apply(std::span<const Scopes::Event> events, std::span<const s
     switch (e.kind) {
       case Scopes::Event::kBind: {
         const std::uint32_t at = e.target & ~Scopes::kLocal;
-        UniqueIdent& u = bindings[at].valueInPlace();  // no one else holds it yet
+        if (at + kAhead < bindings.size()) {
+          const Scopes::Binding& ahead = bindings[at + kAhead];
+          const char* cell = reinterpret_cast<const char*>(&*ahead.ident);
+          __builtin_prefetch(cell);
+          __builtin_prefetch(cell + 64);
+          __builtin_prefetch(cell + 128);
+          prefetch(ahead.hash);
+        }
+        const Scopes::Binding& b = bindings[at];
+        UniqueIdent& u = b.ident.valueInPlace();  // no one else holds it yet
         u.uniqueIdentId = nameSupply_++;
-        u.newName = freshName(u.realName, u.uniqueIdentId);
-        const std::uint32_t i = numbers_[at] = addIdent(bindings[at]);
-        usedNames_->insertNew(i, u.newName.find('\'') == std::string::npos ? hashOf(u.newName)
-                                                                            : hashOf(prologForm(u.newName)));
+        u.newName = freshName(b.name, b.hash, u.uniqueIdentId, e.topLevel);
+        const std::uint32_t i = numbers_[at] = addIdent(b.ident);
+        const bool plain = u.newName.find('\'') == std::string::npos;
+        usedNames_->insertNew(i, !plain ? hashOf(prologForm(u.newName)) : u.newName == b.name ? b.hash : hashOf(u.newName));
         setOccurrence(Occurrences::kDefinition, e.nodeId, i);
-        if (e.topLevel) enterTopLevel(i);
+        if (e.topLevel) enterTopLevel(i, b.hash);
         break;
       }
       case Scopes::Event::kBuiltIn: {
         const std::uint32_t at = e.target & ~Scopes::kLocal;
-        const std::string& name = bindings[at]->realName;
-        if (const ScopeEntry* top = topLevel(name, hashOf(name))) {
+        const Scopes::Binding& b = bindings[at];
+        if (const ScopeEntry* top = topLevel(b.name, b.hash)) {
           // A stretch renamed before the top level's first use of it.
           numbers_[at] = top->ident;
           setOccurrence(Occurrences::kUse, e.nodeId, top->ident);
           break;
         }
-        const std::uint32_t i = numbers_[at] = addIdent(bindings[at]);
+        const std::uint32_t i = numbers_[at] = addIdent(b.ident);
         setOccurrence(Occurrences::kDefinition, e.nodeId, i);
-        if (e.topLevel) enterTopLevel(i);
+        if (e.topLevel) enterTopLevel(i, b.hash);
         break;
       }
       case Scopes::Event::kRefer:

@@ -35,7 +35,13 @@ class RenameState {
   // number and a new name; a built-in name whose first use at top level
   // came before is a use of that; bindings made at top level stay visible
   // there.
-  void apply(std::span<const Scopes::Event> events, std::span<const syntax::Box<UniqueIdent>> bindings);
+  void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
+  // Fetches ahead the slots where a name of this hash is looked for.
+  void prefetch(std::uint32_t hash) const {
+    visible_->prefetch(hash);
+    usedNames_->prefetch(hash);
+    writtenNames_.prefetch(hash);
+  }
 
   // Whether some variable pattern refers to a channel or constructor.
   bool hasConstructorPatterns() const { return constructorPatterns_ != 0; }
@@ -46,9 +52,11 @@ class RenameState {
  private:
   ScopeTable::Slot* visibleSlot(std::string_view name, std::uint32_t hash) const;
   std::uint32_t addIdent(const syntax::Box<UniqueIdent>& u);
-  void enterTopLevel(std::uint32_t i);
-  bool nameTaken(std::string_view candidate) const;
-  std::string freshName(const std::string& name, std::int64_t number);
+  void enterTopLevel(std::uint32_t i, std::uint32_t hash);
+  // `hash` is the candidate's when it has no apostrophe.
+  bool nameTaken(std::string_view candidate, std::uint32_t hash) const;
+  bool nameTaken(std::string_view candidate) const { return nameTaken(candidate, hashOf(candidate)); }
+  std::string freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel);
   void setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i);
 
   std::shared_ptr<IdentTable> idents_;
@@ -57,9 +65,15 @@ class RenameState {
   std::shared_ptr<UsedNameTable> usedNames_;
   std::int64_t nameSupply_ = 0;
   std::size_t constructorPatterns_ = 0;
-  // For a written name whose new names have run to numbers: the last number
-  // handed out after it.
-  std::unordered_map<std::string, std::int64_t> lastNumber_;
+  // For every written name bound so far (a view of the tree's text): how
+  // far its candidates are known to be taken. Names handed out stay taken,
+  // so its own name is, the digits below nextDigit are, and so is every
+  // number from the first tried up to lastNumber.
+  struct Tried {
+    std::uint8_t nextDigit = 2;
+    std::int64_t lastNumber = 0;
+  };
+  TextTable<Tried> writtenNames_;
   std::vector<std::uint32_t> numbers_;  // apply's: the numbers of the stretch's bindings
 };
 

@@ -9,6 +9,7 @@ namespace tarnik::rename {
 
 using syntax::IDType;
 using syntax::LIdent;
+using syntax::NodeId;
 
 namespace {
 
@@ -19,7 +20,7 @@ bool isBuiltIn(std::string_view name) {
 
 }  // namespace
 
-void Scopes::begin(std::vector<Event>* events, std::vector<syntax::Box<UniqueIdent>>* bindings,
+void Scopes::begin(std::vector<Event>* events, std::vector<Binding>* bindings,
                    syntax::PrologMode mode, syntax::BindType type) {
   events_ = events;
   bindings_ = bindings;
@@ -39,54 +40,19 @@ void Scopes::fail(std::string msg, const LIdent& occ) {
   throw RenameException(RenameError(std::move(msg), occ.srcLoc()));
 }
 
-Scopes::Slot* Scopes::find(std::string_view name, std::uint32_t hash) {
-  if (slots_.empty()) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    Slot& s = slots_[i];
-    if (!s.data) return nullptr;
-    if (s.hash == hash && s.key() == name) return &s;
-  }
-}
-
-Scopes::Slot& Scopes::insert(std::string_view name, std::uint32_t hash) {
-  if (Slot* s = find(name, hash)) return *s;
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i].data) i = (i + 1) & mask;
-  ++used_;
-  Slot& s = slots_[i];
-  s.data = name.data() ? name.data() : "";
-  s.size = static_cast<std::uint32_t>(name.size());
-  s.hash = hash;
-  return s;
-}
-
-void Scopes::grow() {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : 2 * slots_.size()));
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (!s.data) continue;
-    std::size_t i = s.hash & mask;
-    while (slots_[i].data) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
-}
-
 // The stretch's own scopes first (they lie inside the top-level scope),
 // then the module's top level.
 Scopes::Visible Scopes::visible(std::string_view name, std::uint32_t hash) const {
-  if (const Slot* s = find(name, hash); s && s->entry.ident) {
-    const UniqueIdent& u = *(*bindings_)[firstBinding_ + (s->entry.ident & ~kLocal)];
-    return Visible{s->entry.ident, s->entry.depth, u.idType};
+  if (const auto* s = scopes_.find(name, hash); s && s->value.ident) {
+    const UniqueIdent& u = *(*bindings_)[firstBinding_ + (s->value.ident & ~kLocal)].ident;
+    return Visible{s->value.ident, s->value.depth, u.idType};
   }
   if (const ScopeEntry* e = module_.topLevel(name, hash)) return Visible{e->ident, 0, module_.ident(e->ident).idType};
   return Visible{};
 }
 
-void Scopes::record(const LIdent& occ, std::uint32_t target, Event::Kind kind) {
-  const Event e{occ.nodeId().unNodeId, target, kind, depth_ == 0};
+void Scopes::record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind) {
+  const Event e{nodeId, target, kind, depth_ == 0};
   if (!direct_) {
     events_->push_back(e);
     return;
@@ -96,14 +62,14 @@ void Scopes::record(const LIdent& occ, std::uint32_t target, Event::Kind kind) {
   bindings_->resize(firstBinding_);
 }
 
-std::uint32_t Scopes::addBinding(UniqueIdent u, std::string_view name, std::uint32_t hash) {
+std::uint32_t Scopes::addBinding(syntax::Box<UniqueIdent> u, std::string_view name, std::uint32_t hash) {
   const std::uint32_t target = kLocal | static_cast<std::uint32_t>(bindings_->size() - firstBinding_);
-  bindings_->emplace_back(std::move(u));
+  bindings_->push_back(Binding{std::move(u), name, hash});
   // Taken at once, a binding at top level is visible there.
   if (direct_ && depth_ == 0) return target;
-  Slot& slot = insert(name, hash);
-  undo_.push_back({slot.key(), hash, slot.entry});
-  slot.entry = ScopeEntry{target, depth_};
+  auto& slot = scopes_.insert(name, hash);
+  undo_.push_back({slot.key(), hash, slot.value});
+  slot.value = ScopeEntry{target, depth_};
   return target;
 }
 
@@ -115,57 +81,109 @@ std::size_t Scopes::openScope() {
 void Scopes::closeScopes(std::size_t mark, std::uint32_t n) {
   while (undo_.size() > mark) {
     const Undo& u = undo_.back();
-    find(u.name, u.hash)->entry = u.previous;
+    scopes_.find(u.name, u.hash)->value = u.previous;
     undo_.pop_back();
   }
   depth_ -= n;
 }
 
-void Scopes::bindIdent(IDType type, const LIdent& occ) {
+Scopes::Request Scopes::requestOf(Request::Op op, IDType type, const LIdent& occ) const {
   const std::string& name = syntax::unIdent(occ.unLabel());
-  const std::uint32_t hash = RenameState::hashOf(name);
-  if (const Visible v = visible(name, hash); v.target) {
+  return Request{op, type, RenameState::hashOf(name), occ.nodeId().unNodeId, name, &occ, std::nullopt, nullptr};
+}
+
+void Scopes::bindIdent(IDType type, const LIdent& occ) {
+  Request r = requestOf(Request::kBindIdent, type, occ);
+  take(r);
+}
+
+void Scopes::bindTopIdent(IDType type, const LIdent& occ) {
+  Request r = requestOf(Request::kBindTopIdent, type, occ);
+  take(r);
+}
+
+void Scopes::useIdent(const LIdent& occ) {
+  Request r = requestOf(Request::kUseIdent, IDType::BuiltInID, occ);
+  take(r);
+}
+
+void Scopes::replay(std::vector<Request>& requests) {
+  // The tables' slots for a name are fetched a few steps ahead.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t k = 0; k < requests.size(); ++k) {
+    if (k + kAhead < requests.size()) {
+      const Request& ahead = requests[k + kAhead];
+      module_.prefetch(ahead.hash);
+      if (ahead.binding) {
+        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + 64);
+        __builtin_prefetch(cell + 128);
+      }
+    }
+    Request& r = requests[k];
+    if (r.op == Request::kFailure) std::rethrow_exception(r.failure);
+    take(r);
+  }
+}
+
+void Scopes::take(Request& r) {
+  if (requests_) {
+    // What a binding step would make, made here.
+    if (r.op != Request::kUseIdent)
+      r.binding.emplace(UniqueIdent{0, NodeId{r.nodeId}, r.occ->srcLoc(), r.type, std::string(r.name), std::string(),
+                                    prologMode_, bindType_});
+    requests_->push_back(std::move(r));
+    return;
+  }
+  if (r.op == Request::kUseIdent) {
+    useStep(r);
+    return;
+  }
+  if (r.op == Request::kBindTopIdent && visible(r.name, r.hash).target)
+    fail("Redefinition of toplevel name " + std::string(r.name), *r.occ);
+  bindStep(r);
+}
+
+void Scopes::bindStep(Request& r) {
+  if (const Visible v = visible(r.name, r.hash); v.target) {
+    const std::string name(r.name);
     if (v.depth == depth_) {
       // Where the top level makes the built-in visible, its use here is no
       // binding of this scope.
       if (v.type == IDType::BuiltInID && (v.target & kLocal)) redefinedBuiltIn_ = name;
-      fail("Redefinition of " + name, occ);
+      fail("Redefinition of " + name, *r.occ);
     }
     if (v.type == IDType::ChannelID || v.type == IDType::ConstrID) {
-      if (type == IDType::VarID) {
+      if (r.type == IDType::VarID) {
         // The pattern matches that channel or constructor.
-        record(occ, v.target, Event::kRefer);
+        record(r.nodeId, v.target, Event::kRefer);
         return;
       }
-      fail((v.type == IDType::ChannelID ? "Illigal reuse of Channel " : "Illigal reuse of Contructor ") + name, occ);
+      fail((v.type == IDType::ChannelID ? "Illigal reuse of Channel " : "Illigal reuse of Contructor ") + name, *r.occ);
     }
   }
   // Numbered and named when the stretch is applied.
-  const std::uint32_t target =
-      addBinding(UniqueIdent{0, occ.nodeId(), occ.srcLoc(), type, name, std::string(), prologMode_, bindType_},
-                 name, hash);
-  record(occ, target, Event::kBind);
+  syntax::Box<UniqueIdent> u = r.binding ? std::move(*r.binding)
+                                         : syntax::Box<UniqueIdent>(UniqueIdent{0, NodeId{r.nodeId}, r.occ->srcLoc(), r.type,
+                                                                                std::string(r.name), std::string(),
+                                                                                prologMode_, bindType_});
+  record(r.nodeId, addBinding(std::move(u), r.name, r.hash), Event::kBind);
 }
 
-void Scopes::bindTopIdent(IDType type, const LIdent& occ) {
-  const std::string& name = syntax::unIdent(occ.unLabel());
-  if (visible(name, RenameState::hashOf(name)).target) fail("Redefinition of toplevel name " + name, occ);
-  bindIdent(type, occ);
-}
-
-void Scopes::useIdent(const LIdent& occ) {
-  const std::string& name = syntax::unIdent(occ.unLabel());
-  const std::uint32_t hash = RenameState::hashOf(name);
-  if (const Visible v = visible(name, hash); v.target) {
-    record(occ, v.target, Event::kUse);
+void Scopes::useStep(Request& r) {
+  if (const Visible v = visible(r.name, r.hash); v.target) {
+    record(r.nodeId, v.target, Event::kUse);
     return;
   }
-  if (!isBuiltIn(name)) fail("Unbound Identifier :" + name, occ);
+  if (!isBuiltIn(r.name)) fail("Unbound Identifier :" + std::string(r.name), *r.occ);
   // Recorded like a binding of this scope: later uses here find it.
-  const std::uint32_t target =
-      addBinding(UniqueIdent{-1, occ.nodeId(), occ.srcLoc(), IDType::BuiltInID, name, name, prologMode_, bindType_}, name,
-                 hash);
-  record(occ, target, Event::kBuiltIn);
+  const std::string name(r.name);
+  const std::uint32_t target = addBinding(
+      syntax::Box<UniqueIdent>(UniqueIdent{-1, NodeId{r.nodeId}, r.occ->srcLoc(), IDType::BuiltInID, name, name,
+                                           prologMode_, bindType_}),
+      r.name, r.hash);
+  record(r.nodeId, target, Event::kBuiltIn);
 }
 
 }  // namespace tarnik::rename

@@ -20,6 +20,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,14 @@ class Scopes {
   };
   static constexpr std::uint32_t kLocal = std::uint32_t{1} << 31;
 
+  // A binding of a stretch: its UniqueIdent, still without number and new
+  // name, and its written name as the tree spells it.
+  struct Binding {
+    syntax::Box<UniqueIdent> ident;
+    std::string_view name;
+    std::uint32_t hash;
+  };
+
   explicit Scopes(const RenameState& module) : module_(module) {}
   // Steps whose effects `module` takes at once, as the first pass over the
   // top-level declarations wants: every name is bound in the top-level
@@ -59,7 +69,7 @@ class Scopes {
   // its bindings (UniqueIdents whose number and new name apply fills in) go
   // to the end of these; a binding of the stretch is kLocal and its place
   // among the stretch's bindings.
-  void begin(std::vector<Event>* events, std::vector<syntax::Box<UniqueIdent>>* bindings, syntax::PrologMode mode,
+  void begin(std::vector<Event>* events, std::vector<Binding>* bindings, syntax::PrologMode mode,
              syntax::BindType type);
   // Ends the stretch (also after an error): every scope it opened is gone.
   void end();
@@ -67,6 +77,23 @@ class Scopes {
   // first used in that scope, which it would not be where the module's top
   // level has made it visible already; else empty.
   const std::string& redefinedBuiltIn() const { return redefinedBuiltIn_; }
+
+  // One binding or using step on an occurrence, as the steps below take it.
+  struct Request {
+    enum Op : std::uint8_t { kBindIdent, kBindTopIdent, kUseIdent, kFailure };
+    Op op;
+    syntax::IDType type;
+    std::uint32_t hash;
+    std::int64_t nodeId;
+    std::string_view name;  // the tree's text
+    const syntax::LIdent* occ;
+    std::optional<syntax::Box<UniqueIdent>> binding;  // made ready beforehand, for a binding step
+    std::exception_ptr failure;                       // kFailure: what collecting the step raised
+  };
+  // From now on the steps are not taken but collected, in order, with the
+  // UniqueIdents they would make ready (on any thread); replay takes them.
+  void collectInto(std::vector<Request>* requests) { requests_ = requests; }
+  void replay(std::vector<Request>& requests);
 
   // Binds the occurrence's name in the innermost scope with the given kind;
   // a variable named like a visible channel or constructor refers to it
@@ -102,15 +129,6 @@ class Scopes {
     std::uint32_t depth = 0;
     syntax::IDType type = syntax::IDType::VarID;
   };
-  // The stretch's own scopes: written names (views of the tree's texts) to
-  // what they stand for now.
-  struct Slot {
-    const char* data = nullptr;  // null: an empty slot
-    std::uint32_t size = 0;
-    std::uint32_t hash = 0;
-    ScopeEntry entry;
-    std::string_view key() const { return {data, size}; }
-  };
   struct Undo {
     std::string_view name;
     std::uint32_t hash;
@@ -118,30 +136,30 @@ class Scopes {
   };
 
   [[noreturn]] void fail(std::string msg, const syntax::LIdent& occ);
+  Request requestOf(Request::Op op, syntax::IDType type, const syntax::LIdent& occ) const;
+  void take(Request& r);
+  void bindStep(Request& r);
+  void useStep(Request& r);
   Visible visible(std::string_view name, std::uint32_t hash) const;
-  Slot* find(std::string_view name, std::uint32_t hash);
-  const Slot* find(std::string_view name, std::uint32_t hash) const {
-    return const_cast<Scopes*>(this)->find(name, hash);
-  }
-  Slot& insert(std::string_view name, std::uint32_t hash);
-  void grow();
   // A binding of the stretch, visible under its name from now on in the
   // innermost scope.
-  std::uint32_t addBinding(UniqueIdent u, std::string_view name, std::uint32_t hash);
-  void record(const syntax::LIdent& occ, std::uint32_t target, Event::Kind kind);
+  std::uint32_t addBinding(syntax::Box<UniqueIdent> u, std::string_view name, std::uint32_t hash);
+  void record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind);
 
   const RenameState& module_;
   RenameState* direct_ = nullptr;
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
+  // The stretch's own scopes: written names (views of the tree's texts) to
+  // what they stand for now.
+  TextTable<ScopeEntry> scopes_;
   std::vector<Undo> undo_;
   std::uint32_t depth_ = 0;
   syntax::PrologMode prologMode_ = syntax::PrologMode::PrologGround;
   syntax::BindType bindType_ = syntax::BindType::LetBound;
   std::vector<Event>* events_ = nullptr;
-  std::vector<syntax::Box<UniqueIdent>>* bindings_ = nullptr;
+  std::vector<Binding>* bindings_ = nullptr;
   std::size_t firstBinding_ = 0;
   std::string redefinedBuiltIn_;
+  std::vector<Request>* requests_ = nullptr;
 };
 
 }  // namespace tarnik::rename
