@@ -123,6 +123,7 @@ TEST(Walk, RewriteChangesInPlaceOnlyWhatNoOneElseHolds) {
 
   LExp handedOver = fun2(6, Const::F_Add, var(1, "a"), parens(5, var(3, "b")));
   const Exp* top = &handedOver.unLabel();
+  ASSERT_TRUE(handedOver.isUnique()) << "the tree is held elsewhere too: it cannot be changed in place";
   const LExp done = rewriteBottomUp<Ident>(std::move(handedOver), rename);
   EXPECT_EQ(done, expected);
   EXPECT_EQ(&done.unLabel(), top);  // the same node, changed in place
