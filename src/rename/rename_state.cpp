@@ -166,7 +166,7 @@ void RenameState::apply(std::span<const Scopes::Event> events, std::span<const S
           __builtin_prefetch(cell);
           __builtin_prefetch(cell + 64);
           __builtin_prefetch(cell + 128);
-          prefetch(ahead.hash);
+          prefetch(ahead.hash, -1);
         }
         const Scopes::Binding& b = bindings[at];
         UniqueIdent& u = b.ident.valueInPlace();  // no one else holds it yet

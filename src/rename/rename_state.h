@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "rename/rename.h"
@@ -36,11 +35,14 @@ class RenameState {
   // came before is a use of that; bindings made at top level stay visible
   // there.
   void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
-  // Fetches ahead the slots where a name of this hash is looked for.
-  void prefetch(std::uint32_t hash) const {
+  // Fetches ahead the slots where a name of this hash is looked for, and
+  // the occurrence entry of a node.
+  void prefetch(std::uint32_t hash, std::int64_t nodeId) const {
     visible_->prefetch(hash);
     usedNames_->prefetch(hash);
     writtenNames_.prefetch(hash);
+    if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < occurrences_->dense.size())
+      __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(nodeId)], 1);
   }
 
   // Whether some variable pattern refers to a channel or constructor.
@@ -65,10 +67,10 @@ class RenameState {
   std::shared_ptr<UsedNameTable> usedNames_;
   std::int64_t nameSupply_ = 0;
   std::size_t constructorPatterns_ = 0;
-  // For every written name bound so far (a view of the tree's text): how
-  // far its candidates are known to be taken. Names handed out stay taken,
-  // so its own name is, the digits below nextDigit are, and so is every
-  // number from the first tried up to lastNumber.
+  // For a written name (a view of the tree's text) bound in a nested scope
+  // or found taken: how far its candidates are known to be taken. Names
+  // handed out stay taken, so its own name is, the digits below nextDigit
+  // are, and so is every number from the first tried up to lastNumber.
   struct Tried {
     std::uint8_t nextDigit = 2;
     std::int64_t lastNumber = 0;

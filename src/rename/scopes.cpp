@@ -113,7 +113,7 @@ void Scopes::replay(std::vector<Request>& requests) {
   for (std::size_t k = 0; k < requests.size(); ++k) {
     if (k + kAhead < requests.size()) {
       const Request& ahead = requests[k + kAhead];
-      module_.prefetch(ahead.hash);
+      module_.prefetch(ahead.hash, ahead.nodeId);
       if (ahead.binding) {
         const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
         __builtin_prefetch(cell);
