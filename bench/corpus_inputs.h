@@ -1,7 +1,8 @@
 // Benchmark inputs made from the corpus of real specifications: the corpus
 // files themselves, a mix of the files that parse of the largest file's
 // size, and a generated specification of 50 MB. Each is made once and kept
-// for the whole run; all are empty when the corpus is absent.
+// for the whole run; all are empty when the corpus is absent. And the file
+// helpers the benchmarks share.
 #pragma once
 
 #include <algorithm>
@@ -22,16 +23,24 @@
 
 namespace tarnik::bench {
 
-namespace corpus_detail {
-
-namespace fs = std::filesystem;
-
-inline std::string readBytes(const fs::path& p) {
+// A file's bytes as they stand (empty when it cannot be read), and a file
+// written with exactly these bytes.
+inline std::string readFile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
+
+inline void writeFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The largest file of the corpus, relative to the corpus directory.
+inline constexpr const char* kLargestFile =
+    "UoY-RoboStar__rc2rs-examples__Segway-version4RC2RS__csp-gen__timed__defs__pkg867_main.csp";
+
+namespace corpus_detail {
 
 // A text with no include directives that lexes and parses.
 inline bool parsesAlone(const std::string& text) {
@@ -123,26 +132,40 @@ inline const std::string& mixOfLargestSize() {
   return text;
 }
 
-inline constexpr std::size_t kGeneratedBytes = std::size_t{50} << 20;
-
-// A generated specification of 50 MB: the files directly in the corpus
-// directory that parse on their own (up to 1 MiB each), repeated.
-inline const std::string& generated50MB() {
+// The bytes of the files directly in the corpus directory, in the order of
+// their names, that are UTF-8 and of at most 1 MiB: what the generated
+// inputs are made of. The driver reads files in the locale's encoding
+// (UTF-8 here): Latin-1 files, which the scanner alone would accept, would
+// stop the whole run.
+inline const std::vector<std::string>& corpusDirectoryTexts() {
   namespace fs = std::filesystem;
-  static const std::string text = [] {
-    std::string out;
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
     const fs::path dir = TARNIK_CORPUS;
     if (!fs::is_directory(dir)) return out;
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir))
       if (e.is_regular_file()) files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::string unit;
     for (const fs::path& f : files) {
-      std::string t = corpus_detail::readBytes(f);
-      // The driver reads files in the locale's encoding (UTF-8 here): Latin-1
-      // files, which the scanner alone would accept, would stop the whole run.
-      if (t.size() > (std::size_t{1} << 20) || !support::isValidUtf8(t) || !corpus_detail::parsesAlone(t)) continue;
+      std::string t = readFile(f);
+      if (t.size() <= (std::size_t{1} << 20) && support::isValidUtf8(t)) out.push_back(std::move(t));
+    }
+    return out;
+  }();
+  return texts;
+}
+
+inline constexpr std::size_t kGeneratedBytes = std::size_t{50} << 20;
+
+// A generated specification of 50 MB: the files of corpusDirectoryTexts
+// that parse on their own, repeated.
+inline const std::string& generated50MB() {
+  static const std::string text = [] {
+    std::string out;
+    std::string unit;
+    for (const std::string& t : corpusDirectoryTexts()) {
+      if (!corpus_detail::parsesAlone(t)) continue;
       unit += t;
       unit += "\n";
     }

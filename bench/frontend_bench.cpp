@@ -54,18 +54,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnik;
 
-constexpr const char* kLargest = "UoY-RoboStar__rc2rs-examples__Segway-version4RC2RS__csp-gen__timed__defs__pkg867_main.csp";
+using bench::readFile;
+using bench::writeFile;
+
 constexpr std::size_t kDeepItems = 100000;
 constexpr std::size_t kDeclarations = 1000000;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::string withoutStrings(const std::string& text) {
   std::string out;
@@ -135,18 +128,12 @@ struct Inputs {
 // each copy with names of its own, up to `bytes`.
 std::string renamableCopies(std::size_t bytes) {
   static const std::vector<std::string> renaming = [] {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(TARNIK_CORPUS))
-      if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
     std::vector<std::string> out;
-    for (const fs::path& f : files) {
-      std::string text = readFile(f);
-      if (text.size() > (std::size_t{1} << 20) || !support::isValidUtf8(text) || !bench::corpus_detail::parsesAlone(text))
-        continue;
+    for (const std::string& text : bench::corpusDirectoryTexts()) {
+      if (!bench::corpus_detail::parsesAlone(text)) continue;
       // Two copies rename together unless the file declares a built-in
       // name, which no copy renames.
-      if (renamesAlone(withOwnNames(text, 0) + "\n" + withOwnNames(text, 1))) out.push_back(std::move(text));
+      if (renamesAlone(withOwnNames(text, 0) + "\n" + withOwnNames(text, 1))) out.push_back(text);
     }
     return out;
   }();
@@ -161,7 +148,7 @@ Inputs& inputs() {
     Inputs r;
     const fs::path dir = TARNIK_CORPUS;
     if (!fs::is_directory(dir)) return r;
-    r.largest = withoutStrings(readFile(dir / kLargest));
+    r.largest = withoutStrings(readFile(dir / bench::kLargestFile));
     r.generated = bench::generated50MB();
     r.renamableMix = renamableCopies(r.largest.size());
     r.renamableGenerated = renamableCopies(bench::kGeneratedBytes);

@@ -23,16 +23,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "corpus_inputs.h"
 #include "deep_inputs.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -40,26 +39,17 @@
 #include "rename/rename.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
-#include "support/unicode.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tarnik;
 
-constexpr const char* kLargest = "UoY-RoboStar__rc2rs-examples__Segway-version4RC2RS__csp-gen__timed__defs__pkg867_main.csp";
-constexpr std::size_t kGeneratedBytes = std::size_t{50} << 20;
+using bench::readFile;
+using bench::writeFile;
+
 constexpr std::size_t kLoadedBytes = std::size_t{5} << 20;
 constexpr std::size_t kDeepItems = 100000;
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
 
@@ -164,16 +154,9 @@ const Inputs& inputs() {
     Inputs r;
     const fs::path dir = TARNIK_CORPUS;
     if (!fs::is_directory(dir)) return r;
-    if (fs::exists(dir / kLargest)) r.largestSize = fs::file_size(dir / kLargest);
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(dir))
-      if (e.is_regular_file()) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-      std::string text = readFile(f);
-      if (text.size() > (std::size_t{1} << 20) || !support::isValidUtf8(text)) continue;
-      if (std::optional<Unit> u = unitOf(std::move(text))) r.units.push_back(std::move(*u));
-    }
+    if (fs::exists(dir / bench::kLargestFile)) r.largestSize = fs::file_size(dir / bench::kLargestFile);
+    for (const std::string& text : bench::corpusDirectoryTexts())
+      if (std::optional<Unit> u = unitOf(text)) r.units.push_back(std::move(*u));
     return r;
   }();
   return in;
@@ -195,7 +178,7 @@ std::string generated(std::size_t bytes) {
 }
 
 const std::string& generated50MB() {
-  static const std::string text = generated(kGeneratedBytes);
+  static const std::string text = generated(bench::kGeneratedBytes);
   return text;
 }
 
