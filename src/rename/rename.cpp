@@ -235,7 +235,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
 namespace {
 
 // Below this many items a part is not worth a thread.
-constexpr std::size_t kLeastPart = 4096;
+constexpr std::size_t kLeastPart = 512;
 
 std::size_t threadsFor(std::size_t n) { return std::min(support::processorCount(), n / kLeastPart); }
 

@@ -70,23 +70,32 @@ std::size_t NameMap::size() const { return entries().size(); }
 
 // --- NameSet ----------------------------------------------------------------
 
-NameSet::NameSet() : table_(std::make_shared<const UsedNameTable>()), idents_(noIdents()) {}
+NameSet::NameSet() : tables_(std::make_shared<const std::vector<UsedNameTable>>()), idents_(noIdents()) {}
 
-NameSet::NameSet(std::shared_ptr<const UsedNameTable> table, std::shared_ptr<const IdentTable> idents)
-    : table_(std::move(table)), idents_(std::move(idents)) {}
+NameSet::NameSet(std::shared_ptr<const std::vector<UsedNameTable>> tables, std::shared_ptr<const IdentTable> idents)
+    : tables_(std::move(tables)), idents_(std::move(idents)) {}
 
 bool NameSet::contains(std::string_view name) const {
+  if (tables_->empty()) return false;
   const std::string form = prologForm(name);
   const IdentTable& idents = *idents_;
-  const UsedNameTable::Slot* s = table_->find(form, UsedNameTable::hashOf(form), [&](std::uint32_t key, std::string_view f) {
+  const UsedNameTable& table = (*tables_)[namePart(form, tables_->size())];
+  const UsedNameTable::Slot* s = table.find(form, UsedNameTable::hashOf(form), [&](std::uint32_t key, std::string_view f) {
     return prologFormIs(idents[key - 1]->newName, f);
   });
   return s && idents[s->key - 1]->newName == name;
 }
 
+std::size_t NameSet::size() const {
+  std::size_t n = 0;
+  for (const UsedNameTable& t : *tables_) n += t.keyCount();
+  return n;
+}
+
 std::vector<std::string_view> NameSet::names() const {
   std::vector<std::string_view> out;
-  table_->forEach([&](const UsedNameTable::Slot& s) { out.push_back((*idents_)[s.key - 1]->newName); });
+  for (const UsedNameTable& t : *tables_)
+    t.forEach([&](const UsedNameTable::Slot& s) { out.push_back((*idents_)[s.key - 1]->newName); });
   std::sort(out.begin(), out.end());
   return out;
 }

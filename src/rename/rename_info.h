@@ -120,12 +120,13 @@ class NameMap {
 struct NoValue {};
 using UsedNameTable = NameTable<NoValue>;
 
-// An ordered set of texts: the new names handed out (usedNames).
+// An ordered set of texts: the new names handed out (usedNames), kept in
+// tables by the stem of their Prolog form (see namePart).
 class NameSet {
  public:
   NameSet();
   bool contains(std::string_view name) const;
-  std::size_t size() const { return table_->keyCount(); }
+  std::size_t size() const;
   // f(name) for every name, in ascending order.
   template <class F>
   void forEach(F&& f) const {
@@ -134,10 +135,10 @@ class NameSet {
 
  private:
   friend class RenameState;
-  NameSet(std::shared_ptr<const UsedNameTable> table, std::shared_ptr<const IdentTable> idents);
+  NameSet(std::shared_ptr<const std::vector<UsedNameTable>> tables, std::shared_ptr<const IdentTable> idents);
   std::vector<std::string_view> names() const;
 
-  std::shared_ptr<const UsedNameTable> table_;
+  std::shared_ptr<const std::vector<UsedNameTable>> tables_;
   std::shared_ptr<const IdentTable> idents_;
 };
 

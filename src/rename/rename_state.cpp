@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "rename/renamer.h"
+
 namespace tarnik::rename {
 
 using syntax::IDType;
@@ -54,7 +56,7 @@ RenameState::RenameState(std::size_t nodeIds)
     : idents_(std::make_shared<IdentTable>()),
       visible_(std::make_shared<ScopeTable>()),
       occurrences_(std::make_shared<Occurrences>()),
-      usedNames_(std::make_shared<UsedNameTable>()) {
+      usedNames_(std::make_shared<std::vector<UsedNameTable>>()) {
   occurrences_->idents = idents_;
   occurrences_->dense.assign(std::min(nodeIds, kDenseLimit), 0);
 }
@@ -101,13 +103,50 @@ void RenameState::enterTopLevel(std::uint32_t i, std::uint32_t hash) {
   slot->value = ScopeEntry{i, 0};
 }
 
-bool RenameState::nameTaken(std::string_view candidate, std::uint32_t hash) const {
-  const IdentTable& idents = *idents_;
-  const auto keyIs = [&](std::uint32_t key, std::string_view form) { return prologFormIs(idents[key - 1]->newName, form); };
-  if (candidate.find('\'') == std::string_view::npos) return usedNames_->find(candidate, hash, keyIs) != nullptr;
-  const std::string form = prologForm(candidate);
-  return usedNames_->find(form, UsedNameTable::hashOf(form), keyIs) != nullptr;
-}
+namespace {
+
+// Chooses the new names of the bindings of one table of names handed out,
+// one binding after the other.
+class Namer {
+ public:
+  explicit Namer(const IdentTable& idents) : idents_(idents) {}
+
+  // Names the binding numbered `i` (hash: of its written name).
+  void name(std::uint32_t i, std::uint32_t hash, bool topLevel) {
+    UniqueIdent& u = idents_[i - 1].valueInPlace();  // no one reads it before the renaming ends
+    u.newName = freshName(u.realName, hash, u.uniqueIdentId, topLevel);
+    const bool plain = u.newName.find('\'') == std::string::npos;
+    used_.insertNew(i, !plain ? UsedNameTable::hashOf(prologForm(u.newName))
+                              : u.newName == u.realName ? hash : UsedNameTable::hashOf(u.newName));
+  }
+
+  UsedNameTable takeTable() { return std::move(used_); }
+
+ private:
+  // For a written name bound in a nested scope or found taken: how far
+  // its candidates are known to be taken. Names handed out stay taken, so
+  // its own name is, the digits below nextDigit are, and so is every
+  // number from the first tried up to lastNumber.
+  struct Tried {
+    std::uint8_t nextDigit = 2;
+    std::int64_t lastNumber = 0;
+  };
+
+  // `hash` is the candidate's when it has no apostrophe.
+  bool nameTaken(std::string_view candidate, std::uint32_t hash) const {
+    const auto keyIs = [&](std::uint32_t key, std::string_view form) { return prologFormIs(idents_[key - 1]->newName, form); };
+    if (candidate.find('\'') == std::string_view::npos) return used_.find(candidate, hash, keyIs) != nullptr;
+    const std::string form = prologForm(candidate);
+    return used_.find(form, UsedNameTable::hashOf(form), keyIs) != nullptr;
+  }
+  bool nameTaken(std::string_view candidate) const { return nameTaken(candidate, UsedNameTable::hashOf(candidate)); }
+
+  std::string freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel);
+
+  const IdentTable& idents_;
+  UsedNameTable used_;
+  TextTable<Tried> written_;  // by written name
+};
 
 // The written name, then the name with 2 to 9 after it, then with the
 // binding's number plus 10, 11, ... after it: the first that is free. A
@@ -118,14 +157,14 @@ bool RenameState::nameTaken(std::string_view candidate, std::uint32_t hash) cons
 // that is further on, so a name bound many times costs no more per binding.
 // A top-level name is mostly bound once: its own name is tried first, and
 // only a name found taken is remembered.
-std::string RenameState::freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel) {
+std::string Namer::freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel) {
   // A name free now was never bound: it has nothing to remember.
   if (topLevel && !nameTaken(name, hash)) return std::string(name);
   Tried* tried = nullptr;
-  if (auto* s = writtenNames_.find(name, hash)) {
+  if (auto* s = written_.find(name, hash)) {
     tried = &s->value;
   } else {
-    tried = &writtenNames_.insert(name, hash).value;
+    tried = &written_.insert(name, hash).value;
     tried->lastNumber = number + 9;
     if (!topLevel && !nameTaken(name, hash)) return std::string(name);
   }
@@ -148,6 +187,8 @@ std::string RenameState::freshName(std::string_view name, std::uint32_t hash, st
   }
 }
 
+}  // namespace
+
 void RenameState::apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings) {
   // The bindings were made on other threads, and the tables are large:
   // what a binding needs is fetched a few bindings ahead.
@@ -166,15 +207,12 @@ void RenameState::apply(std::span<const Scopes::Event> events, std::span<const S
           __builtin_prefetch(cell);
           __builtin_prefetch(cell + 64);
           __builtin_prefetch(cell + 128);
-          prefetch(ahead.hash, -1);
+          visible_->prefetch(ahead.hash);
         }
         const Scopes::Binding& b = bindings[at];
-        UniqueIdent& u = b.ident.valueInPlace();  // no one else holds it yet
-        u.uniqueIdentId = nameSupply_++;
-        u.newName = freshName(b.name, b.hash, u.uniqueIdentId, e.topLevel);
+        b.ident.valueInPlace().uniqueIdentId = nameSupply_++;  // no one else holds it yet
         const std::uint32_t i = numbers_[at] = addIdent(b.ident);
-        const bool plain = u.newName.find('\'') == std::string::npos;
-        usedNames_->insertNew(i, !plain ? hashOf(prologForm(u.newName)) : u.newName == b.name ? b.hash : hashOf(u.newName));
+        unnamed_.push_back(Unnamed{i, b.hash, e.topLevel});
         setOccurrence(Occurrences::kDefinition, e.nodeId, i);
         if (e.topLevel) enterTopLevel(i, b.hash);
         break;
@@ -204,7 +242,63 @@ void RenameState::apply(std::span<const Scopes::Event> events, std::span<const S
   }
 }
 
+// The candidates for a written name (see freshName) are the name with
+// digits after it; so every candidate and every name handed out that has
+// the same Prolog form as one of them has the same stem: its Prolog form
+// without the digits it ends with. The bindings are named in tables by
+// stem, each table on its own, in the order of their numbers: which gives
+// every binding the name that naming them all in one table would.
+std::size_t namePart(std::string_view form, std::size_t parts) {
+  std::size_t end = form.size();
+  while (end > 0 && form[end - 1] >= '0' && form[end - 1] <= '9') --end;
+  // The tables' slots are found by a hash's low bits: the part by its high ones.
+  return static_cast<std::size_t>((std::uint64_t{UsedNameTable::hashOf(form.substr(0, end))} * parts) >> 32);
+}
+
+void RenameState::nameBindings() {
+  const std::size_t parts = partCount(unnamed_.size());
+  usedNames_->clear();
+  usedNames_->reserve(parts);
+  for (std::size_t k = 0; k < parts; ++k) usedNames_->emplace_back();
+  // Each binding's part, found on several threads, then the bindings of
+  // every part in order.
+  std::vector<std::uint32_t> partOf(parts > 1 ? unnamed_.size() : 0);
+  if (parts > 1) {
+    forEachPart(unnamed_.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+      std::string form;
+      for (std::size_t k = from; k < to; ++k) {
+        const std::string& name = (*idents_)[unnamed_[k].ident - 1]->realName;
+        const bool plain = name.find('\'') == std::string::npos;
+        if (!plain) form = prologForm(name);
+        partOf[k] = static_cast<std::uint32_t>(namePart(plain ? std::string_view(name) : form, parts));
+      }
+    });
+  }
+  std::vector<std::size_t> start(parts + 1, 0);
+  if (parts == 1) start[1] = unnamed_.size();
+  for (std::uint32_t p : partOf) ++start[p + 1];
+  for (std::size_t k = 0; k < parts; ++k) start[k + 1] += start[k];
+  std::vector<std::uint32_t> order(unnamed_.size());
+  if (parts > 1) {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < unnamed_.size(); ++k) order[next[partOf[k]]++] = static_cast<std::uint32_t>(k);
+  } else {
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
+  }
+  forEachPart(unnamed_.size(), [&](std::size_t part, std::size_t, std::size_t) {
+    Namer namer(*idents_);
+    for (std::size_t k = start[part]; k < start[part + 1]; ++k) {
+      const Unnamed& b = unnamed_[order[k]];
+      namer.name(b.ident, b.hash, b.topLevel);
+    }
+    (*usedNames_)[part] = namer.takeTable();
+  });
+  unnamed_.clear();
+  unnamed_.shrink_to_fit();
+}
+
 RenameInfo RenameState::finish() {
+  nameBindings();
   RenameInfo info;
   info.nameSupply = nameSupply_;
   info.localBindings = NameMap(visible_, idents_, 0, true);

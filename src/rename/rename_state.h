@@ -31,7 +31,7 @@ class RenameState {
   const UniqueIdent& ident(std::uint32_t i) const { return *(*idents_)[i - 1]; }
 
   // Carries out a stretch's events in order: a new binding takes the next
-  // number and a new name; a built-in name whose first use at top level
+  // number (its new name is chosen when the renaming ends); a built-in name whose first use at top level
   // came before is a use of that; bindings made at top level stay visible
   // there.
   void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
@@ -39,8 +39,6 @@ class RenameState {
   // the occurrence entry of a node.
   void prefetch(std::uint32_t hash, std::int64_t nodeId) const {
     visible_->prefetch(hash);
-    usedNames_->prefetch(hash);
-    writtenNames_.prefetch(hash);
     if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < occurrences_->dense.size())
       __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(nodeId)], 1);
   }
@@ -48,39 +46,41 @@ class RenameState {
   // Whether some variable pattern refers to a channel or constructor.
   bool hasConstructorPatterns() const { return constructorPatterns_ != 0; }
 
-  // The state as a value, once the renaming is done.
+  // The state as a value, once the renaming is done: every binding gets
+  // its new name here.
   RenameInfo finish();
 
  private:
   ScopeTable::Slot* visibleSlot(std::string_view name, std::uint32_t hash) const;
   std::uint32_t addIdent(const syntax::Box<UniqueIdent>& u);
   void enterTopLevel(std::uint32_t i, std::uint32_t hash);
-  // `hash` is the candidate's when it has no apostrophe.
-  bool nameTaken(std::string_view candidate, std::uint32_t hash) const;
-  bool nameTaken(std::string_view candidate) const { return nameTaken(candidate, hashOf(candidate)); }
-  std::string freshName(std::string_view name, std::uint32_t hash, std::int64_t number, bool topLevel);
   void setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i);
+  // Names every binding in the order of their numbers.
+  void nameBindings();
 
   std::shared_ptr<IdentTable> idents_;
   std::shared_ptr<ScopeTable> visible_;
   std::shared_ptr<Occurrences> occurrences_;
-  std::shared_ptr<UsedNameTable> usedNames_;
+  std::shared_ptr<std::vector<UsedNameTable>> usedNames_;
   std::int64_t nameSupply_ = 0;
   std::size_t constructorPatterns_ = 0;
-  // For a written name (a view of the tree's text) bound in a nested scope
-  // or found taken: how far its candidates are known to be taken. Names
-  // handed out stay taken, so its own name is, the digits below nextDigit
-  // are, and so is every number from the first tried up to lastNumber.
-  struct Tried {
-    std::uint8_t nextDigit = 2;
-    std::int64_t lastNumber = 0;
+  // A binding still to be named: its ident's number, the hash of its
+  // written name, and whether it was bound at top level.
+  struct Unnamed {
+    std::uint32_t ident;
+    std::uint32_t hash;
+    bool topLevel;
   };
-  TextTable<Tried> writtenNames_;
+  std::vector<Unnamed> unnamed_;
   std::vector<std::uint32_t> numbers_;  // apply's: the numbers of the stretch's bindings
 };
 
 // The Prolog form of a name: every apostrophe written as _quote.
 std::string prologForm(std::string_view name);
+// Which of `parts` tables of names handed out holds the name whose Prolog
+// form is `form`. Every candidate for a written name lies in the same one
+// (see nameBindings), so the tables are filled each on its own.
+std::size_t namePart(std::string_view form, std::size_t parts);
 // Whether prologForm(name) is `form`.
 bool prologFormIs(std::string_view name, std::string_view form);
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "../../bench/deep_inputs.h"
 #include "parser/facility.h"
+#include "rename/rename_state.h"
 #include "rename/rename_support.h"
 
 namespace tarnik::rename_test {
@@ -89,6 +91,38 @@ TEST(Scale, ManyBindingsOfANameWhoseNumberedNamesAreTaken) {
   EXPECT_TRUE(info.usedNames.contains("x" + std::to_string(3 * n + 10 + n - 10)));
   EXPECT_FALSE(info.usedNames.contains("x" + std::to_string(3 * n + 10 + n - 9)));
   EXPECT_EQ(info.usedNames.size(), 3 * n);
+}
+
+// A module large enough to be named on several threads, whose names meet
+// in their Prolog forms and in their digits (x' and x_quote, v1 and v followed by a number):
+// no two new names share a Prolog form, every new name is its written name
+// with digits after it, and a name bound once at top level keeps it.
+TEST(Scale, NamesChosenOnSeveralThreadsStayDistinctInTheirPrologForms) {
+  const std::size_t n = 20000;
+  std::string text = "x_quote2 = 0\nv11 = 0\nv2 = 0\n";
+  text += lines(n, [](std::size_t i) {
+    const std::string v = "v" + std::to_string(i % 7);
+    return "f" + std::to_string(i) + "(x, x', x_quote, " + v + "1, " + v + ") = (x, x', x_quote)\n";
+  });
+  const auto run = renameText(text);
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  const rename::RenameInfo& info = run->ok().info;
+  std::set<std::string> forms;
+  std::size_t bindings = 0;
+  info.forEachDefinition([&](std::int64_t, const UniqueIdent& u) {
+    ++bindings;
+    EXPECT_TRUE(forms.insert(rename::prologForm(u.newName)).second) << u.newName;
+    ASSERT_TRUE(u.newName.starts_with(u.realName)) << u.realName << " as " << u.newName;
+    const std::string rest = u.newName.substr(u.realName.size());
+    EXPECT_EQ(rest.find_first_not_of("0123456789"), std::string::npos) << u.realName << " as " << u.newName;
+    if (u.realName.starts_with("f")) {
+      EXPECT_EQ(u.newName, u.realName);
+    }
+  });
+  EXPECT_EQ(bindings, 3 + 6 * n);
+  EXPECT_EQ(info.usedNames.size(), bindings);
+  for (const char* top : {"x_quote2", "v11", "v2"}) EXPECT_TRUE(info.usedNames.contains(top)) << top;
+  EXPECT_FALSE(info.usedNames.contains("x'2"));
 }
 
 }  // namespace
