@@ -1,6 +1,7 @@
 #include "driver/translate_to_prolog.h"
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -20,27 +21,34 @@ namespace {
 using syntax::FromRenaming;
 using syntax::Module;
 
-// The trees of one translation: the parsed module with its tokens, and the
-// renamed one, which refers to the same tokens.
-struct Trees {
-  ParsedModule parsed;
-  rename::Renamed renamed;
+// One renaming: the renamed module or the renamer's error, and the tokens
+// (with the source texts) that their locations refer to.
+struct Renaming {
+  lexer::TokenList tokens;
+  std::optional<rename::Renamed> renamed;
+  std::optional<rename::RenameError> error;
 };
 
 // Releasing large trees node by node takes about as long as translating
 // them, and the process ends right after the output is written. So the last
 // trees translated are kept, and taken back by the system at exit; a later
 // run in the same process releases the ones before.
-void keepUntilExit(std::unique_ptr<Trees> trees) {
-  static Trees* kept = nullptr;
+void keepUntilExit(std::unique_ptr<Renaming> trees) {
+  static Renaming* kept = nullptr;
   delete std::exchange(kept, trees.release());
 }
 
-// The parsed module, or the renamer's error.
-std::variant<rename::RenameError, std::unique_ptr<Trees>> renamed(ParsedModule parsed, bool reset) {
-  rename::RenameResult r = reset ? rename::renameModuleReset(parsed.module) : rename::renameModule(parsed.module);
-  if (auto* e = std::get_if<rename::RenameError>(&r)) return std::move(*e);
-  return std::make_unique<Trees>(Trees{std::move(parsed), std::get<rename::Renamed>(std::move(r))});
+// The parsed tree is not needed after renaming: handed over, it is patched
+// in place.
+std::unique_ptr<Renaming> renamed(ParsedModule parsed, bool reset) {
+  rename::RenameResult r =
+      reset ? rename::renameModuleReset(std::move(parsed.module)) : rename::renameModule(std::move(parsed.module));
+  auto out = std::make_unique<Renaming>(Renaming{std::move(parsed.tokens), std::nullopt, std::nullopt});
+  if (auto* e = std::get_if<rename::RenameError>(&r))
+    out->error = std::move(*e);
+  else
+    out->renamed = std::get<rename::Renamed>(std::move(r));
+  return out;
 }
 
 ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
@@ -55,8 +63,8 @@ ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
 support::Doc factFileDocument(const std::string& src, FactFileForm form) {
   const bool full = form == FactFileForm::Full;
   try {
-    auto renaming = renamed(full ? parseFile(src) : parseFileWithoutSrcLoc(src), !full);
-    if (const auto* e = std::get_if<rename::RenameError>(&renaming)) {
+    auto trees = renamed(full ? parseFile(src) : parseFileWithoutSrcLoc(src), !full);
+    if (const auto& e = trees->error) {
       // In this order, so that a location without a position fails on its
       // line (the normalised tree has none).
       const syntax::SrcLoc& at = e->renameErrorLoc;
@@ -65,14 +73,13 @@ support::Doc factFileDocument(const std::string& src, FactFileForm form) {
       const std::int64_t offset = syntax::getStartOffset(at);
       return prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset);
     }
-    auto trees = std::get<std::unique_ptr<Trees>>(std::move(renaming));
     support::Doc doc;
     if (full) {
       doc = prolog::mkResult("ok", "", 0, 0, 0);
-      prolog::cspToProlog(doc, trees->renamed.module, true);
-      prolog::mkSymbolTable(doc, trees->renamed.info);
+      prolog::cspToProlog(doc, trees->renamed->module, true);
+      prolog::mkSymbolTable(doc, trees->renamed->info);
     } else {
-      prolog::cspToProlog(doc, trees->renamed.module, false);
+      prolog::cspToProlog(doc, trees->renamed->module, false);
     }
     keepUntilExit(std::move(trees));
     return doc;
@@ -119,10 +126,9 @@ template <class Translate>
 int singleTerm(const std::optional<std::string>& src, std::string_view entry, Translate&& translate) {
   std::string term;
   try {
-    auto renaming = renamed(parseNamedString(src ? *src : "no-file-name", entryModuleText(src, entry)), false);
-    if (const auto* e = std::get_if<rename::RenameError>(&renaming)) return termFailure(rename::recordNotation(*e));
-    auto trees = std::get<std::unique_ptr<Trees>>(std::move(renaming));
-    term = translate(trees->renamed.module);
+    auto trees = renamed(parseNamedString(src ? *src : "no-file-name", entryModuleText(src, entry)), false);
+    if (trees->error) return termFailure(rename::recordNotation(*trees->error));
+    term = translate(trees->renamed->module);
     keepUntilExit(std::move(trees));
   } catch (const lexer::LexException& e) {
     return termFailure(syntax::recordNotation(e.err));
