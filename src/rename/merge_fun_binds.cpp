@@ -82,7 +82,7 @@ bool letsToMerge(const std::vector<LDecl>& decls) {
 }
 
 std::vector<LDecl> mergeLets(std::vector<LDecl> decls) {
-  forEachSlice(decls, [](std::vector<LDecl>& slice) {
+  forEachSlice(decls, [](std::vector<LDecl>& slice, std::size_t) {
     slice = rewriteBottomUp<Exp>(std::move(slice), [](const Exp& e) -> std::optional<Exp> {
       const auto* l = std::get_if<Let>(&e.alt);
       if (!l || !needsMerge(l->decls)) return std::nullopt;

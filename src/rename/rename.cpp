@@ -65,21 +65,31 @@ class Installed {
 
 // Every identifier occurrence gets its UniqueIdent; then (without `reset`)
 // a variable pattern that names a channel or constructor becomes a
-// constructor pattern.
-std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool reset, bool constructorPatterns) {
+// constructor pattern, in the declarations `withConstructorPatterns` marks.
+std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool reset,
+                         const std::vector<bool>& withConstructorPatterns) {
   const Installed installed(info, reset);
-  forEachSlice(decls, [&](std::vector<LDecl>& slice) {
+  forEachSlice(decls, [&](std::vector<LDecl>& slice, std::size_t first) {
     slice = rewriteBottomUp<LIdent>(std::move(slice), [&](const LIdent& l) -> std::optional<LIdent> {
       return setNode(l, Ident{UIdent{installed.at(l.nodeId().unNodeId)}});
     });
-    if (reset || !constructorPatterns) return;
-    slice = rewriteBottomUp<Pattern>(std::move(slice), [](const Pattern& p) -> std::optional<Pattern> {
-      const auto* v = std::get_if<VarPat>(&p.alt);
-      if (!v || unUIdent(v->ident.unLabel()).idType == IDType::VarID) return std::nullopt;
-      return Pattern{ConstrPat{v->ident}};
-    });
+    if (reset) return;
+    for (std::size_t k = 0; k < slice.size(); ++k) {
+      if (!withConstructorPatterns[first + k]) continue;
+      slice[k] = rewriteBottomUp<Pattern>(std::move(slice[k]), [](const Pattern& p) -> std::optional<Pattern> {
+        const auto* v = std::get_if<VarPat>(&p.alt);
+        if (!v || unUIdent(v->ident.unLabel()).idType == IDType::VarID) return std::nullopt;
+        return Pattern{ConstrPat{v->ident}};
+      });
+    }
   });
   return decls;
+}
+
+// Whether the events of one declaration's renaming make a variable pattern
+// refer to a channel or constructor.
+bool refersToConstructors(std::span<const Scopes::Event> events) {
+  return std::any_of(events.begin(), events.end(), [](const Scopes::Event& e) { return e.kind == Scopes::Event::kRefer; });
 }
 
 // The second pass over one top-level declaration, as renamed on its own:
@@ -128,7 +138,10 @@ DeclOutcome secondPassOf(const RenameState& state, const LDecl& d, std::vector<S
 // declaration depends on the ones before it only through the built-in names
 // their top level used first; an error it ran into because such a name was
 // not visible yet is renamed again in order.
-std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDecl>& decls) {
+// Marks in `withConstructorPatterns` the declarations that have variable
+// patterns naming a channel or constructor.
+std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDecl>& decls,
+                                      std::vector<bool>& withConstructorPatterns) {
   std::vector<Part> parts(partCount(decls.size()));
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
     Part& p = parts[part];
@@ -151,10 +164,12 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
         if (again.failure) std::rethrow_exception(again.failure);
         if (again.error) return again.error;
         state.apply(againEvents, againBindings);
+        if (refersToConstructors(againEvents)) withConstructorPatterns[k] = true;
       } else if (o.error) {
         return o.error;
       } else {
         state.apply(events, bindings);
+        if (refersToConstructors(events)) withConstructorPatterns[k] = true;
       }
       ++k;
     }
@@ -222,10 +237,18 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
     if (f) std::rethrow_exception(f);
   if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
   if (mergeInLets) decls = mergeLets(std::move(decls));
-  if (std::optional<RenameError> e = secondPass(state, decls)) return RenameResult(std::in_place_index<0>, std::move(*e));
-  const bool constructorPatterns = state.hasConstructorPatterns();
+  // A variable pattern at top level cannot refer to a channel or
+  // constructor, which is bound in the same scope; were it to, it would be
+  // in a pattern binding.
+  std::vector<bool> withConstructorPatterns(decls.size(), false);
+  if (state.hasConstructorPatterns()) {
+    for (std::size_t k = 0; k < decls.size(); ++k)
+      withConstructorPatterns[k] = std::holds_alternative<PatBind>(decls[k].unLabel().alt);
+  }
+  if (std::optional<RenameError> e = secondPass(state, decls, withConstructorPatterns))
+    return RenameResult(std::in_place_index<0>, std::move(*e));
   RenameInfo info = state.finish();
-  Module<FromRenaming> renamed{patch(std::move(decls), info, reset, constructorPatterns), std::move(m.moduleTokens),
+  Module<FromRenaming> renamed{patch(std::move(decls), info, reset, withConstructorPatterns), std::move(m.moduleTokens),
                               m.moduleSrcLoc, std::move(m.moduleComments), std::move(m.modulePragmas)};
   return RenameResult(std::in_place_index<1>, Renamed{std::move(renamed), std::move(info)});
 }
@@ -262,10 +285,10 @@ void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::
   });
 }
 
-void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vector<LDecl>&)>& work) {
+void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vector<LDecl>&, std::size_t)>& work) {
   const std::size_t count = partCount(decls.size());
   if (count == 1) {
-    work(decls);
+    work(decls, 0);
     return;
   }
   // Moved, not copied: a tree that only the slices hold is changed in place.
@@ -273,7 +296,7 @@ void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vecto
   for (std::size_t k = 0; k < count; ++k)
     slices[k].assign(std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k, decls.size(), count))),
                      std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k + 1, decls.size(), count))));
-  forEachPart(decls.size(), [&](std::size_t part, std::size_t, std::size_t) { work(slices[part]); });
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t) { work(slices[part], from); });
   decls.clear();
   for (std::vector<LDecl>& s : slices) std::move(s.begin(), s.end(), std::back_inserter(decls));
 }

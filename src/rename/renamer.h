@@ -28,12 +28,14 @@ std::vector<syntax::LDecl> mergeLets(std::vector<syntax::LDecl> decls);
 std::size_t partCount(std::size_t n);
 void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work);
 
-// Runs work(slice) on consecutive slices of `decls`, each a vector of its
+// Runs work(slice, first) on consecutive slices of `decls` (`first`: the
+// index in `decls` of the slice's first declaration), each a vector of its
 // own that work may replace, and puts the slices back in order. A long
 // list is cut into slices for several threads, each on a large stack and
 // with a node arena of its own; a short one is one slice, on this thread.
 // The first exception a slice raises is raised here.
-void forEachSlice(std::vector<syntax::LDecl>& decls, const std::function<void(std::vector<syntax::LDecl>&)>& work);
+void forEachSlice(std::vector<syntax::LDecl>& decls,
+                  const std::function<void(std::vector<syntax::LDecl>& slice, std::size_t first)>& work);
 
 class Renamer {
  public:

@@ -98,6 +98,11 @@ const Row kBuiltInsAndConstructors[] = {
      "c=0:c:Channel:G:L x=1:x:Var:G:L !c=0 c=0"},
     {"a name bound like a constructor hides nothing else", "datatype D = A\nf(D) = D\n",
      "D=0:D:DataType:G:L A=1:A:Constr:G:L f=2:f:Fun:G:L D=3:D2:Var:V:N D=3"},
+    {"a constructor in a pattern binding at top level is bound there again", "datatype D = A | B\nx = 1\n(A, y) = (A, x)\n",
+     "Redefinition of A @3:2-3:3"},
+    {"a constructor in a let's pattern binding only", "datatype D = A | B\nx = 1\nf(z) = let (B, y) = (B, z) within y\n",
+     "D=0:D:DataType:G:L A=1:A:Constr:G:L B=2:B:Constr:G:L x=3:x:Var:G:L f=4:f:Fun:G:L z=5:z:Var:V:N !B=2 y=6:y:Var:G:L "
+     "B=2 z=5 y=6"},
 };
 INSTANTIATE_TEST_SUITE_P(BuiltInsAndConstructors, Idents, ::testing::ValuesIn(kBuiltInsAndConstructors), rowName);
 
