@@ -40,6 +40,25 @@ Translator::Level::Level(Translator& t) : t_(t) {
   }
 }
 
+template <class... Args>
+void Translator::term(std::string_view functor, const Args&... args) {
+  w_.open(functor);
+  (arg(args), ...);
+  w_.close();
+}
+
+template <class T>
+void Translator::arg(const std::vector<T>& xs) {
+  w_.openList();
+  for (const T& x : xs) arg(x);
+  w_.closeList();
+}
+
+template <class T>
+void Translator::arg(const std::optional<T>& x) {
+  if (x) arg(*x);
+}
+
 // ---------------------------------------------------------------------------
 // Locations, comments, pragmas
 
@@ -100,9 +119,7 @@ void Translator::mkComment(const Comment& c, const SrcLoc& l) {
 
 void Translator::mkPragma(std::string_view text) {
   w_.beginFact();
-  w_.open("pragma");
-  w_.atom(text);
-  w_.close();
+  term("pragma", text);
   w_.endFact();
 }
 
@@ -162,32 +179,19 @@ void Translator::identAsTerm(const LIdent& i) {
 
 void Translator::mkSymbol(const UniqueIdent& u) {
   w_.beginFact();
-  w_.open("symbol");
-  w_.atom(u.newName);
-  w_.atom(u.realName);
-  mkSrcLoc(u.bindingLoc);
-  w_.atom(symbolKind(u));
-  w_.close();
+  term("symbol", u.newName, u.realName, u.bindingLoc, symbolKind(u));
   w_.endFact();
 }
 
 // ---------------------------------------------------------------------------
 // Patterns
 
-void Translator::pats(const std::vector<LPattern>& ps) {
-  w_.openList();
-  for (const LPattern& p : ps) tp(p);
-  w_.closeList();
-}
-
 void Translator::tp(const LPattern& lp) {
   const Level level(*this);
   visitAlt(lp.unLabel(), [&](const auto& p) {
     using P = std::decay_t<decltype(p)>;
     if constexpr (std::is_same_v<P, IntPat>) {
-      w_.open("int");
-      w_.integer(p.value);
-      w_.close();
+      term("int", p.value);
     } else if constexpr (std::is_same_v<P, TruePat>) {
       w_.atom("true");
     } else if constexpr (std::is_same_v<P, FalsePat>) {
@@ -201,9 +205,7 @@ void Translator::tp(const LPattern& lp) {
                                            : std::is_same_v<P, DotPat>      ? "dotpat"
                                            : std::is_same_v<P, ListEnumPat> ? "listPat"
                                                                             : "tuplePat";
-      w_.open(functor);
-      pats(p.pats);
-      w_.close();
+      term(functor, p.pats);
     } else if constexpr (std::is_same_v<P, SingleSetPat>) {
       w_.open("singleSetPat");
       w_.openList();
@@ -226,108 +228,58 @@ void Translator::tp(const LPattern& lp) {
 // ---------------------------------------------------------------------------
 // Expressions: the pieces shared by several alternatives
 
-void Translator::exps(const std::vector<LExp>& es) {
-  w_.openList();
-  for (const LExp& e : es) te(e);
-  w_.closeList();
-}
-
-void Translator::range(const LRange& r) {
+void Translator::arg(const LRange& r) {
   visitAlt(r.unLabel(), [&](const auto& x) {
     using R = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<R, RangeEnum>) {
-      w_.open("rangeEnum");
-      exps(x.elems);
+      term("rangeEnum", x.elems);
     } else if constexpr (std::is_same_v<R, RangeClosed>) {
-      w_.open("rangeClosed");
-      te(x.from);
-      te(x.to);
+      term("rangeClosed", x.from, x.to);
     } else {
-      w_.open("rangeOpen");
-      te(x.from);
+      term("rangeOpen", x.from);
     }
-    w_.close();
   });
 }
 
-void Translator::compGens(const std::vector<LCompGen>& gs) {
-  w_.openList();
-  for (const LCompGen& g : gs) {
-    visitAlt(g.unLabel(), [&](const auto& x) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Generator>) {
-        w_.open("comprehensionGenerator");
-        tp(x.pat);
-        te(x.exp);
-      } else {
-        w_.open("comprehensionGuard");
-        te(x.exp);
-      }
-      w_.close();
-    });
-  }
-  w_.closeList();
+void Translator::arg(const LCompGen& g) {
+  visitAlt(g.unLabel(), [&](const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Generator>) {
+      term("comprehensionGenerator", x.pat, x.exp);
+    } else {
+      term("comprehensionGuard", x.exp);
+    }
+  });
 }
 
-void Translator::commField(const LCommField& f) {
+void Translator::arg(const LCommField& f) {
   visitAlt(f.unLabel(), [&](const auto& x) {
     using F = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<F, InComm>) {
-      w_.open("in");
-      tp(x.pat);
+      term("in", x.pat);
     } else if constexpr (std::is_same_v<F, InCommGuarded>) {
-      w_.open("inGuard");
-      tp(x.pat);
-      te(x.set);
+      term("inGuard", x.pat, x.set);
     } else {
-      w_.open("out");
-      te(x.exp);
+      term("out", x.exp);
     }
-    w_.close();
   });
 }
 
-void Translator::links(const std::vector<LLink>& ls) {
-  w_.openList();
-  for (const LLink& l : ls) {
-    w_.open("link");
-    te(l.unLabel().left);
-    te(l.unLabel().right);
-    w_.close();
-  }
-  w_.closeList();
-}
+void Translator::arg(const LLink& l) { term("link", l.unLabel().left, l.unLabel().right); }
 
-void Translator::linkList(const LLinkList& l) {
+void Translator::arg(const LLinkList& l) {
   visitAlt(l.unLabel(), [&](const auto& x) {
     if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Links>) {
-      w_.open("linkList");
-      links(x.links);
+      term("linkList", x.links);
     } else {
-      w_.open("linkListComp");
-      compGens(x.gens);
-      links(x.links);
+      term("linkListComp", x.gens, x.links);
     }
-    w_.close();
   });
 }
 
-void Translator::renames(const std::vector<LRename>& rs) {
-  w_.openList();
-  for (const LRename& r : rs) {
-    w_.open("rename");
-    te(r.unLabel().from);
-    te(r.unLabel().to);
-    w_.close();
-  }
-  w_.closeList();
-}
+void Translator::arg(const LRename& r) { term("rename", r.unLabel().from, r.unLabel().to); }
 
 void Translator::repProc(std::string_view functor, const LCompGenList& gens, const LExp& proc) {
-  w_.open(functor);
-  compGens(gens.unLabel());
-  te(proc);
-  mkSrcLoc(gens.srcLoc());
-  w_.close();
+  term(functor, gens.unLabel(), proc, gens.srcLoc());
 }
 
 // ---------------------------------------------------------------------------
@@ -338,10 +290,7 @@ void Translator::exp(const Var& x, const LExp& self) {
   const UniqueIdent& u = unUIdent(x.ident.unLabel());
   // A variable bound inside an expression never gives val_of, whatever its kind.
   if (u.prologMode == PrologMode::PrologGround && u.idType == IDType::VarID) {
-    w_.open("val_of");
-    identAsTerm(x.ident);
-    mkSrcLoc(self.srcLoc());
-    w_.close();
+    term("val_of", x.ident, self.srcLoc());
   } else {
     identAsTerm(x.ident);
   }
@@ -349,34 +298,23 @@ void Translator::exp(const Var& x, const LExp& self) {
 
 template <>
 void Translator::exp(const IntExp& x, const LExp&) {
-  w_.open("int");
-  w_.integer(x.value);
-  w_.close();
+  term("int", x.value);
 }
 
 template <>
 void Translator::exp(const SetExp& x, const LExp&) {
-  w_.open("setExp");
-  range(x.range);
-  if (x.comprehension) compGens(*x.comprehension);
-  w_.close();
+  term("setExp", x.range, x.comprehension);
 }
 
 template <>
 void Translator::exp(const ListExp& x, const LExp&) {
-  w_.open("listExp");
-  range(x.range);
-  if (x.comprehension) compGens(*x.comprehension);
-  w_.close();
+  term("listExp", x.range, x.comprehension);
 }
 
 template <>
 void Translator::exp(const ClosureComprehension& x, const LExp&) {
   // The generators first, the reverse of the fields' order.
-  w_.open("closureComp");
-  compGens(x.parts->second);
-  exps(x.parts->first);
-  w_.close();
+  term("closureComp", x.parts->second, x.parts->first);
 }
 
 template <>
@@ -410,18 +348,10 @@ template <>
 void Translator::exp(const CallFunction& x, const LExp& self) {
   if (x.args.empty()) support::fatalError("CallFunction without args" + recordNotation(self));
   if (x.args.size() == 1) {
-    w_.open("agent_call");
-    mkSrcLoc(x.fun.srcLoc());
-    te(x.fun);
-    exps(x.args.front());
+    term("agent_call", x.fun.srcLoc(), x.fun, x.args.front());
   } else {
-    w_.open("agent_call_curry");
-    te(x.fun);
-    w_.openList();
-    for (const auto& group : x.args) exps(group);
-    w_.closeList();
+    term("agent_call_curry", x.fun, x.args);
   }
-  w_.close();
 }
 
 template <>
@@ -448,24 +378,17 @@ void Translator::exp(const CallBuiltIn& x, const LExp& self) {
 
 template <>
 void Translator::exp(const Lambda& x, const LExp&) {
-  w_.open("lambda");
-  pats(x.params);
-  te(x.body);
-  w_.close();
+  term("lambda", x.params, x.body);
 }
 
 template <>
 void Translator::exp(const Stop&, const LExp& self) {
-  w_.open("stop");
-  mkSrcLoc(self.srcLoc());
-  w_.close();
+  term("stop", self.srcLoc());
 }
 
 template <>
 void Translator::exp(const Skip&, const LExp& self) {
-  w_.open("skip");
-  mkSrcLoc(self.srcLoc());
-  w_.close();
+  term("skip", self.srcLoc());
 }
 
 template <>
@@ -491,9 +414,7 @@ void Translator::exp(const IntSet&, const LExp&) {
 
 template <>
 void Translator::exp(const TupleExp& x, const LExp&) {
-  w_.open("tupleExp");
-  exps(x.elems);
-  w_.close();
+  term("tupleExp", x.elems);
 }
 
 template <>
@@ -503,39 +424,27 @@ void Translator::exp(const Parens& x, const LExp&) {
 
 template <>
 void Translator::exp(const AndExp& x, const LExp&) {
-  w_.open("bool_and");
-  te(x.left);
-  te(x.right);
-  w_.close();
+  term("bool_and", x.left, x.right);
 }
 
 template <>
 void Translator::exp(const OrExp& x, const LExp&) {
-  w_.open("bool_or");
-  te(x.left);
-  te(x.right);
-  w_.close();
+  term("bool_or", x.left, x.right);
 }
 
 template <>
 void Translator::exp(const NotExp& x, const LExp&) {
-  w_.open("bool_not");
-  te(x.operand);
-  w_.close();
+  term("bool_not", x.operand);
 }
 
 template <>
 void Translator::exp(const NegExp& x, const LExp&) {
-  w_.open("negate");
-  te(x.operand);
-  w_.close();
+  term("negate", x.operand);
 }
 
 template <>
 void Translator::exp(const Fun1& x, const LExp&) {
-  w_.open(builtinSpelling(lBuiltInToConst(x.op)));
-  te(x.operand);
-  w_.close();
+  term(builtinSpelling(lBuiltInToConst(x.op)), x.operand);
 }
 
 template <>
@@ -544,85 +453,48 @@ void Translator::exp(const Fun2& x, const LExp& self) {
   w_.open(builtinSpelling(c));
   te(x.left);
   te(x.right);
-  if (isProcessBuiltin(c)) {
-    w_.open("src_span_operator");
-    mkSrcLoc(self.srcLoc());
-    mkSrcLoc(x.op.srcLoc());
-    w_.close();
-  }
+  if (isProcessBuiltin(c)) term("src_span_operator", self.srcLoc(), x.op.srcLoc());
   w_.close();
 }
 
 template <>
 void Translator::exp(const DotTuple& x, const LExp&) {
-  w_.open("dotTuple");
-  exps(x.elems);
-  w_.close();
+  term("dotTuple", x.elems);
 }
 
 template <>
 void Translator::exp(const Closure& x, const LExp&) {
-  w_.open("closure");
-  exps(x.elems);
-  w_.close();
+  term("closure", x.elems);
 }
 
 template <>
 void Translator::exp(const ProcSharing& x, const LExp& self) {
-  w_.open("sharing");
-  te(x.alphabet);
-  te(x.left);
-  te(x.right);
-  mkSrcLoc(self.srcLoc());
-  w_.close();
+  term("sharing", x.alphabet, x.left, x.right, self.srcLoc());
 }
 
 template <>
 void Translator::exp(const ProcAParallel& x, const LExp& self) {
   // Each alphabet beside its process.
-  w_.open("aParallel");
-  te(x.leftAlphabet);
-  te(x.left);
-  te(x.rightAlphabet);
-  te(x.right);
-  mkSrcLoc(self.srcLoc());
-  w_.close();
+  term("aParallel", x.leftAlphabet, x.left, x.rightAlphabet, x.right, self.srcLoc());
 }
 
 template <>
 void Translator::exp(const ProcLinkParallel& x, const LExp&) {
-  w_.open("lParallel");
-  linkList(x.links);
-  te(x.left);
-  te(x.right);
-  mkSrcLoc(x.links.srcLoc());
-  w_.close();
+  term("lParallel", x.links, x.left, x.right, x.links.srcLoc());
 }
 
 template <>
 void Translator::exp(const ProcRenaming& x, const LExp& self) {
   if (!x.gens) {
-    w_.open("procRenaming");
-    renames(*x.renames);
-    te(x.proc);
-    mkSrcLoc(self.srcLoc());
+    term("procRenaming", *x.renames, x.proc, self.srcLoc());
   } else {
-    w_.open("procRenamingComp");
-    te(x.proc);
-    compGens(x.gens->unLabel());
-    renames(*x.renames);
+    term("procRenamingComp", x.proc, x.gens->unLabel(), *x.renames);
   }
-  w_.close();
 }
 
 template <>
 void Translator::exp(const ProcException& x, const LExp& self) {
-  w_.open("exception");
-  te(x.alphabet);
-  te(x.left);
-  te(x.right);
-  mkSrcLoc(self.srcLoc());
-  w_.close();
+  term("exception", x.alphabet, x.left, x.right, self.srcLoc());
 }
 
 template <>
@@ -645,42 +517,27 @@ void Translator::exp(const ProcRepInterleave& x, const LExp&) {
 template <>
 void Translator::exp(const ProcRepAParallel& x, const LExp&) {
   w_.open("procRepAParallel");
-  compGens(x.gens.unLabel());
-  w_.open("pair");
-  te(x.alphabet);
-  te(x.proc);
-  w_.close();
+  arg(x.gens.unLabel());
+  term("pair", x.alphabet, x.proc);
   mkSrcLoc(x.gens.srcLoc());
   w_.close();
 }
 
 template <>
 void Translator::exp(const ProcRepLinkParallel& x, const LExp&) {
-  w_.open("procRepLinkParallel");
-  linkList(x.links);
-  compGens(x.gens.unLabel());
-  te(x.proc);
-  mkSrcLoc(x.gens.srcLoc());
-  w_.close();
+  term("procRepLinkParallel", x.links, x.gens.unLabel(), x.proc, x.gens.srcLoc());
 }
 
 template <>
 void Translator::exp(const ProcRepSharing& x, const LExp&) {
-  w_.open("procRepSharing");
-  te(x.alphabet);
-  compGens(x.gens.unLabel());
-  te(x.proc);
-  mkSrcLoc(x.gens.srcLoc());
-  w_.close();
+  term("procRepSharing", x.alphabet, x.gens.unLabel(), x.proc, x.gens.srcLoc());
 }
 
 template <>
 void Translator::exp(const PrefixExp& x, const LExp&) {
   w_.open("prefix");
   mkSrcLoc(x.channel.srcLoc());
-  w_.openList();
-  for (const LCommField& f : x.commFields) commField(f);
-  w_.closeList();
+  arg(x.commFields);
   te(x.channel);
   te(x.proc);
   // The gap that holds the arrow.
@@ -752,7 +609,7 @@ void Translator::funCase(const LIdent& name, const FunCase& c) {
       w_.atom(functor);
     } else {
       w_.open(functor);
-      for (const auto& group : clause->params) pats(group);
+      for (const auto& group : clause->params) arg(group);
       w_.close();
     }
   }
@@ -763,74 +620,48 @@ void Translator::funCase(const LIdent& name, const FunCase& c) {
 }
 
 void Translator::assertion(const AssertDecl& a, const SrcLoc& declLoc) {
-  const auto negation = [&](bool negated) { w_.atom(negated ? "True" : "False"); };
+  const auto negation = [](bool negated) { return std::string_view(negated ? "True" : "False"); };
   visitAlt(a, [&](const auto& x) {
     using A = std::decay_t<decltype(x)>;
     if constexpr (std::is_same_v<A, AssertBool>) {
-      w_.open("assertBool");
-      te(x.exp);
+      term("assertBool", x.exp);
     } else if constexpr (std::is_same_v<A, AssertRefine>) {
-      w_.open("assertRef");
-      negation(x.negated);
-      te(x.spec);
-      w_.atom(conName(x.op.unLabel()));
-      te(x.impl);
-      mkSrcLoc(declLoc);
+      term("assertRef", negation(x.negated), x.spec, conName(x.op.unLabel()), x.impl, declLoc);
     } else if constexpr (std::is_same_v<A, AssertLTLCTL>) {
-      w_.open(x.formulaType.unLabel() == FormulaType::LTL ? "assertLtl" : "assertCtl");
-      negation(x.negated);
-      te(x.proc);
-      w_.atom(x.formula);
-      mkSrcLoc(declLoc);
+      term(x.formulaType.unLabel() == FormulaType::LTL ? "assertLtl" : "assertCtl", negation(x.negated), x.proc,
+           x.formula, declLoc);
     } else if constexpr (std::is_same_v<A, AssertTauPrio>) {
-      w_.open("assertTauPrio");
-      negation(x.negated);
-      te(x.spec);
-      w_.atom(conName(x.op.unLabel()));
-      te(x.impl);
-      te(x.tauSet);
-      mkSrcLoc(declLoc);
+      term("assertTauPrio", negation(x.negated), x.spec, conName(x.op.unLabel()), x.impl, x.tauSet, declLoc);
     } else {
       static_assert(std::is_same_v<A, AssertModelCheck>);
-      w_.open(x.ext ? "assertModelCheckExt" : "assertModelCheck");
-      negation(x.negated);
-      te(x.proc);
-      w_.atom(conName(x.model.unLabel()));
-      if (x.ext) w_.atom(conName(x.ext->unLabel()));
+      if (x.ext) {
+        term("assertModelCheckExt", negation(x.negated), x.proc, conName(x.model.unLabel()), conName(x.ext->unLabel()));
+      } else {
+        term("assertModelCheck", negation(x.negated), x.proc, conName(x.model.unLabel()));
+      }
     }
-    w_.close();
   });
 }
 
-void Translator::dotTupleType(const LTypeDef& t) {
-  w_.open("dotTupleType");
-  w_.openList();
-  for (const LNATuples& c : t.unLabel().components) {
-    visitAlt(c.unLabel(), [&](const auto& x) {
-      if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TypeTuple>) {
-        w_.open("typeTuple");
-        exps(x.elems);
-        w_.close();
-      } else {
-        te(x.exp);
-      }
-    });
-  }
-  w_.closeList();
-  w_.close();
+void Translator::arg(const LNATuples& c) {
+  visitAlt(c.unLabel(), [&](const auto& x) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, TypeTuple>) {
+      term("typeTuple", x.elems);
+    } else {
+      te(x.exp);
+    }
+  });
 }
 
-void Translator::constructor(const LConstructor& c) {
+void Translator::arg(const LTypeDef& t) { term("dotTupleType", t.unLabel().components); }
+
+void Translator::arg(const LConstructor& c) {
   const Constructor& k = c.unLabel();
   if (k.fieldTypes) {
-    w_.open("constructorC");
-    identAsTerm(k.name);
-    dotTupleType(*k.fieldTypes);
+    term("constructorC", k.name, *k.fieldTypes);
   } else {
-    w_.open("constructor");
-    identAsTerm(k.name);
+    term("constructor", k.name);
   }
-  w_.close();
 }
 
 void Translator::td(const LDecl& ld) {
@@ -843,50 +674,37 @@ void Translator::td(const LDecl& ld) {
         beginDeclTerm();
         w_.open("channel");
         identAsTerm(name);
-        w_.open("type");
         if (x.type) {
-          dotTupleType(*x.type);
+          term("type", *x.type);
         } else {
-          w_.atom("dotUnitType");
+          term("type", std::string_view("dotUnitType"));
         }
-        w_.close();
         w_.close();
         endDeclTerm();
       }
     } else {
       beginDeclTerm();
       if constexpr (std::is_same_v<D, PatBind>) {
-        w_.open("bindval");
-        tp(x.pat);
-        te(x.exp);
-        mkSrcLoc(ld.srcLoc());
+        term("bindval", x.pat, x.exp, ld.srcLoc());
       } else if constexpr (std::is_same_v<D, Assert>) {
         assertion(x.assertion.unLabel(), ld.srcLoc());
-        endDeclTerm();
-        return;
       } else if constexpr (std::is_same_v<D, Transparent>) {
         w_.open("cspTransparent");
         w_.openList();
         for (const LIdent& name : x.names) w_.atom(plName(name));
         w_.closeList();
+        w_.close();
       } else if constexpr (std::is_same_v<D, SubType> || std::is_same_v<D, DataType>) {
-        w_.open(std::is_same_v<D, SubType> ? "subTypeDef" : "dataTypeDef");
-        identAsTerm(x.name);
-        w_.openList();
-        for (const LConstructor& c : x.constructors) constructor(c);
-        w_.closeList();
+        term(std::is_same_v<D, SubType> ? "subTypeDef" : "dataTypeDef", x.name, x.constructors);
       } else if constexpr (std::is_same_v<D, NameType>) {
         w_.open("nameType");
         identAsTerm(x.name);
-        w_.open("type");
-        dotTupleType(x.type);
+        term("type", x.type);
         w_.close();
       } else {
         static_assert(std::is_same_v<D, Print>);
-        w_.open("cspPrint");
-        te(x.exp);
+        term("cspPrint", x.exp);
       }
-      w_.close();
       endDeclTerm();
     }
   });

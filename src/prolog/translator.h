@@ -9,7 +9,9 @@
 // translation: input nested too deeply" rather than a signal.
 #pragma once
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "prolog/term_printer.h"
 #include "syntax/ast.h"
@@ -46,17 +48,36 @@ class Translator {
 
   void funCase(const syntax::LIdent& name, const syntax::FunCase& c);
   void assertion(const syntax::AssertDecl& a, const syntax::SrcLoc& declLoc);
-  void constructor(const syntax::LConstructor& c);
-  void dotTupleType(const syntax::LTypeDef& t);
 
-  void exps(const std::vector<syntax::LExp>& es);
-  void pats(const std::vector<syntax::LPattern>& ps);
-  void range(const syntax::LRange& r);
-  void compGens(const std::vector<syntax::LCompGen>& gs);
-  void commField(const syntax::LCommField& f);
-  void linkList(const syntax::LLinkList& l);
-  void links(const std::vector<syntax::LLink>& ls);
-  void renames(const std::vector<syntax::LRename>& rs);
+  // The compound term functor(args...), each argument the term of what it
+  // is: `arg` below.
+  template <class... Args>
+  void term(std::string_view functor, const Args&... args);
+
+  // The term of one argument: an expression, a pattern, an identifier in
+  // term position, a location, a number, a text as an atom, one of the
+  // smaller pieces of the tree; a list of them as a list term, and an
+  // absent optional part as no argument at all.
+  void arg(const syntax::LExp& e) { te(e); }
+  void arg(const syntax::LPattern& p) { tp(p); }
+  void arg(const syntax::LIdent& i) { identAsTerm(i); }
+  void arg(const syntax::SrcLoc& l) { mkSrcLoc(l); }
+  void arg(const mpz_class& n) { w_.integer(n); }
+  void arg(std::string_view atom) { w_.atom(atom); }
+  void arg(const syntax::LRange& r);
+  void arg(const syntax::LCompGen& g);
+  void arg(const syntax::LCommField& f);
+  void arg(const syntax::LLinkList& l);
+  void arg(const syntax::LLink& l);
+  void arg(const syntax::LRename& r);
+  void arg(const syntax::LConstructor& c);
+  void arg(const syntax::LNATuples& c);
+  void arg(const syntax::LTypeDef& t);  // a dot-tuple type
+  template <class T>
+  void arg(const std::vector<T>& xs);
+  template <class T>
+  void arg(const std::optional<T>& x);
+
   void repProc(std::string_view functor, const syntax::LCompGenList& gens, const syntax::LExp& proc);
 
   // te by alternative; `self` is the labelled expression being translated.
