@@ -3,12 +3,11 @@
 // one line "<file>\t<reason>" per file that fails; every other file lexes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
+#include "common/corpus.h"
 #include "lex_test_util.h"
 #include "lexer/unicode_symbols.h"
 #include "support/text_file.h"
@@ -17,22 +16,9 @@ namespace tarnik::lexer {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kCorpus = TARNIK_CORPUS;
-
-std::vector<std::string> corpusFiles() {
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(kCorpus)) {
-    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), kCorpus).string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-std::string withoutCorpusPrefix(std::string s) {
-  for (std::size_t at; (at = s.find(kCorpus + "/")) != std::string::npos;) s.erase(at, kCorpus.size() + 1);
-  return s;
-}
+using test_support::corpusFiles;
+using test_support::kCorpus;
+using test_support::withoutCorpusPrefix;
 
 struct Outcome {
   std::string failure;  // empty when the file lexed

@@ -9,15 +9,10 @@
 // not parse are listed in tests/parser/corpus_parse_expected.txt.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <clocale>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "common/corpus.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "rename/rename.h"
@@ -29,17 +24,9 @@ namespace tarnik::rename {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::kCorpus;
 
-const std::string kCorpus = TARNIK_CORPUS;
 const std::string kExpected = std::string(TARNIK_FIXTURES) + "/../rename/corpus_rename_expected.txt";
-
-std::vector<std::string> corpusFiles() {
-  std::vector<std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(kCorpus))
-    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), kCorpus).string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 struct Outcome {
   bool parses = false;
@@ -95,85 +82,27 @@ Outcome outcomeOf(const std::string& rel) {
   return out;
 }
 
-struct Expected {
-  std::string outcome;
-  std::string reason;
-};
-
-std::map<std::string, Expected> readExpected() {
-  std::map<std::string, Expected> out;
-  std::ifstream in(kExpected);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t a = line.find('\t');
-    const std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-    if (b == std::string::npos) {
-      ADD_FAILURE() << "malformed line (file, outcome and reason, separated by tabs): " << line;
-      continue;
-    }
-    out[line.substr(0, a)] = Expected{line.substr(a + 1, b - a - 1), line.substr(b + 1)};
-  }
-  return out;
-}
-
-class CorpusRename : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
-    previous_ = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  }
-  void TearDown() override {
-    if (!previous_.empty()) std::setlocale(LC_ALL, previous_.c_str());
-  }
-
- private:
-  std::string previous_;
-};
+using CorpusRename = test_support::CorpusTest;
 
 TEST_F(CorpusRename, EveryFileThatParsesRenamesOrFailsAsListed) {
   ASSERT_TRUE(fs::is_regular_file(kExpected)) << "cannot read " << kExpected;
-  const std::map<std::string, Expected> expected = readExpected();
-
-  std::ostringstream actual;  // in the file's format, with the listed reasons
+  test_support::CorpusExpectations expected(kExpected);
   std::size_t parsed = 0, renamed = 0;
-  bool same = true;
-  for (const std::string& rel : corpusFiles()) {
+  for (const std::string& rel : test_support::corpusFiles()) {
     const Outcome o = outcomeOf(rel);
-    const auto it = expected.find(rel);
     if (!o.parses) {
-      if (it != expected.end()) {
-        same = false;
-        ADD_FAILURE() << rel << " does not parse, but is listed as failing renaming";
-      }
+      expected.notReached(rel, "does not parse, but is listed as failing renaming");
       continue;
     }
     ++parsed;
     if (o.failure.empty()) {
       ++renamed;
-      if (it != expected.end()) {
-        same = false;
-        ADD_FAILURE() << rel << " renames, but is listed as failing with: " << it->second.outcome;
-      }
-      continue;
-    }
-    actual << rel << '\t' << o.failure << '\t' << (it != expected.end() ? it->second.reason : "?") << '\n';
-    if (it == expected.end()) {
-      same = false;
-      ADD_FAILURE() << rel << " fails unlisted: " << o.failure;
-    } else if (it->second.outcome != o.failure) {
-      same = false;
-      ADD_FAILURE() << rel << " fails with\n  " << o.failure << "\nlisted as\n  " << it->second.outcome;
+      expected.passes(rel, "renames");
     } else {
-      EXPECT_FALSE(it->second.reason.empty() || it->second.reason == "?") << rel << ": a listed failure needs its reason";
+      expected.fails(rel, o.failure);
     }
   }
-  if (!same) {
-    const std::string out = std::string(TARNIK_BINARY_DIR) + "/corpus_rename_actual.txt";
-    std::ofstream(out) << actual.str();
-    ADD_FAILURE() << "outcomes differ from " << kExpected << "; the actual ones are in " << out;
-  }
+  expected.finish("corpus_rename_actual.txt");
   EXPECT_GT(2 * renamed, parsed) << "most of the corpus that parses renames";
 }
 
