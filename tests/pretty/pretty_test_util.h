@@ -3,61 +3,26 @@
 #pragma once
 
 #include <clocale>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <variant>
+#include <vector>
 
-#include "lexer/lexer.h"
-#include "parser/parser.h"
+#include "common/parsed.h"
 #include "pretty/pretty.h"
 #include "support/big_stack.h"
-#include "support/text_file.h"
 #include "syntax/tree_utils.h"
 
 namespace tarnik::pretty::testing {
 
-using ParserModule = syntax::Module<syntax::FromParser>;
+using test_support::parseFile;
+using test_support::Parsed;
+using test_support::ParserModule;
+using test_support::parseText;
+using test_support::readBytes;
 
 // Files are read in the locale's encoding, as the program reads them under
 // the UTF-8 locale the tests run in.
 inline const bool kLocaleSet = (std::setlocale(LC_ALL, "C.UTF-8"), true);
-
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A text or file lexed and parsed: its tree, or the syntax error.
-struct Parsed {
-  lexer::TokenList tokens;
-  std::variant<parser::ParseError, ParserModule> result;
-
-  const ParserModule* module() const { return std::get_if<ParserModule>(&result); }
-  std::string error() const {
-    const auto* e = std::get_if<parser::ParseError>(&result);
-    return e == nullptr ? std::string() : e->parseErrorMsg;
-  }
-};
-
-// Raises lexer::LexException (and support::IoError for a file).
-inline std::unique_ptr<Parsed> parseTokens(lexer::LexResult lexed, const std::string& name) {
-  lexer::TokenList tokens = lexer::tokensOrThrow(std::move(lexed));
-  auto result = support::withLargeStack([&] { return parser::parse(name, tokens.tokens); });
-  return std::make_unique<Parsed>(Parsed{std::move(tokens), std::move(result)});
-}
-
-inline std::unique_ptr<Parsed> parseText(const std::string& text) {
-  return parseTokens(lexer::lexPlain(text), "text");
-}
-
-inline std::unique_ptr<Parsed> parseFile(const std::string& path) {
-  return parseTokens(lexer::lexInclude(path, support::readTextFile(path)), path);
-}
 
 template <class Phase>
 std::string printed(const syntax::Module<Phase>& m) {

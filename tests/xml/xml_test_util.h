@@ -1,40 +1,18 @@
-// Parsing source files for the XML tests: the document of a file, produced
-// from the token list and module exactly as --xmlOut produces it.
+// The documents of a source file for the XML tests, produced from the token
+// list and module exactly as --xmlOut produces them.
 #pragma once
 
-#include <fstream>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <variant>
 
-#include "lexer/lexer.h"
-#include "parser/parser.h"
+#include "common/parsed.h"
 #include "support/big_stack.h"
-#include "support/text_file.h"
 #include "xml/xml.h"
 
 namespace tarnik::xml::testing {
 
-inline std::string readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The file lexed with its includes and parsed; the token list owns the texts
-// the module's tokens view.
-struct Parsed {
-  lexer::TokenList tokens;
-  std::variant<parser::ParseError, syntax::Module<syntax::FromParser>> result;
-};
-
-inline Parsed parseFile(const std::string& path) {
-  lexer::TokenList tokens = lexer::tokensOrThrow(lexer::lexInclude(path, support::readTextFile(path)));
-  auto result = parser::parse(path, tokens.tokens);
-  return Parsed{std::move(tokens), std::move(result)};
-}
+using test_support::readBytes;
 
 // The --xmlOut document of a file, written directly and rendered from the
 // element tree; nothing when the file does not parse. Runs on the large
@@ -46,8 +24,8 @@ struct Documents {
 
 inline std::optional<Documents> xmlDocumentsOfFile(const std::string& path) {
   return support::withLargeStack([&]() -> std::optional<Documents> {
-    Parsed p = parseFile(path);
-    const auto* m = std::get_if<syntax::Module<syntax::FromParser>>(&p.result);
+    const std::unique_ptr<test_support::Parsed> p = test_support::parseFile(path);
+    const test_support::ParserModule* m = p->module();
     if (m == nullptr) return std::nullopt;
     return Documents{moduleToXMLDocument(*m), renderXmlDocument(moduleToXML(*m))};
   });
