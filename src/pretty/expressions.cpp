@@ -85,11 +85,7 @@ void printNegation(Row& r, const LExp& operand) {
 // The argument groups of a call: each the comma list of its expressions in
 // parentheses, glued to what stands before.
 void argumentGroups(Row& r, const std::vector<std::vector<LExp>>& groups) {
-  for (const std::vector<LExp>& g : groups) {
-    r.text(Join::Beside, "(");
-    commaList(r, Join::Beside, g);
-    r.text(Join::Beside, ")");
-  }
+  for (const std::vector<LExp>& g : groups) bracketedList(r, "(", Join::Beside, g, ")");
 }
 
 // What follows the left operand of a form that begins with one.
@@ -249,9 +245,7 @@ void printOther(Row& r, const Exp& e) {
         } else if constexpr (std::is_same_v<A, IntSet>) {
           r.text(Join::Beside, "Int");
         } else if constexpr (std::is_same_v<A, TupleExp>) {
-          r.text(Join::Beside, "(");
-          commaList(r, Join::Beside, a.elems);
-          r.text(Join::Beside, ")");
+          bracketedList(r, "(", Join::Beside, a.elems, ")");
         } else if constexpr (std::is_same_v<A, Parens>) {
           r.text(Join::Beside, "(").add(Join::Beside, a.inner).text(Join::Beside, ")");
         } else if constexpr (std::is_same_v<A, NotExp>) {
@@ -263,9 +257,7 @@ void printOther(Row& r, const Exp& e) {
           // as a Parens node, and reads #s without them.
           r.add(Join::Beside, a.op).add(Join::Beside, a.operand);
         } else if constexpr (std::is_same_v<A, Closure>) {
-          r.text(Join::Beside, "{|");
-          commaList(r, Join::Space, a.elems);
-          r.text(Join::Space, "|}");
+          bracketedList(r, "{|", Join::Space, a.elems, "|}");
         } else if constexpr (std::is_same_v<A, ProcRepSequence>) {
           replicated(r, ";", a.gens, [&a](Row& b) { b.add(Join::Space, a.proc); });
         } else if constexpr (std::is_same_v<A, ProcRepInternalChoice>) {

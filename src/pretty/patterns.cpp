@@ -99,13 +99,9 @@ void print(Row& r, const Pattern& p) {
         } else if constexpr (std::is_same_v<A, EmptySetPat>) {
           r.text(Join::Beside, "{ }");
         } else if constexpr (std::is_same_v<A, ListEnumPat>) {
-          r.text(Join::Beside, "<");
-          commaList(r, Join::Space, a.pats);
-          r.text(Join::Space, ">");
+          bracketedList(r, "<", Join::Space, a.pats, ">");
         } else if constexpr (std::is_same_v<A, TuplePat>) {
-          r.text(Join::Beside, "(");
-          commaList(r, Join::Beside, a.pats);
-          r.text(Join::Beside, ")");
+          bracketedList(r, "(", Join::Beside, a.pats, ")");
         } else if constexpr (std::is_same_v<A, ConstrPat> || std::is_same_v<A, VarPat>) {
           r.add(Join::Beside, a.ident);
         } else if constexpr (std::is_same_v<A, Selectors>) {

@@ -140,6 +140,15 @@ void commaList(Row& r, Join j, const std::vector<T>& items) {
   punctuated(r, j, ",", Join::Space, items);
 }
 
+// The comma list after `open` and before `close`, each joined to the one
+// before with `j`.
+template <class T>
+void bracketedList(Row& r, std::string_view open, Join j, const std::vector<T>& items, std::string_view close) {
+  r.text(Join::Beside, open);
+  commaList(r, j, items);
+  r.text(j, close);
+}
+
 // The document of a value by its printing rule.
 template <class T>
 Doc docOf(const T& x) {
