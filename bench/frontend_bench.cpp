@@ -56,6 +56,7 @@
 
 #include "corpus_inputs.h"
 #include "deep_inputs.h"
+#include "measuring.h"
 #include "lexer/lexer.h"
 #include "lexer/token_filter.h"
 #include "parser/parser.h"
@@ -70,7 +71,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnik;
 
+using bench::mb;
 using bench::readFile;
+using bench::secondsOf;
+using bench::tarnikBinary;
 using bench::writeFile;
 
 constexpr std::size_t kDeepItems = 100000;
@@ -171,14 +175,6 @@ Inputs& inputs() {
     return r;
   }();
   return in;
-}
-
-double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-double secondsOf(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // What lexing and parsing `text` came to: "module of N declarations", "lex
@@ -457,8 +453,6 @@ const InputFiles& inputFiles() {
   }();
   return files;
 }
-
-fs::path tarnikBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnik"; }
 
 // The program at `name` on PATH, or an empty path.
 fs::path onPath(const std::string& name) {

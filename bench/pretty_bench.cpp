@@ -12,13 +12,11 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +25,7 @@
 #include <variant>
 
 #include "corpus_inputs.h"
+#include "measuring.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "pretty/pretty.h"
@@ -36,6 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tarnik;
+using bench::mb;
+using bench::secondsOf;
+using bench::tarnikBinary;
 
 // A text with its tokens and tree, kept for the whole run and never
 // released (the program leaves its tree to the system at exit).
@@ -52,14 +54,6 @@ const Parsed* parse(const std::string& text) {
   if (!std::holds_alternative<syntax::Module<syntax::FromParser>>(r)) return nullptr;
   p->module = std::get<syntax::Module<syntax::FromParser>>(std::move(r));
   return p;
-}
-
-double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-double secondsOf(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // The driver's text (a long module in runs on several threads).
@@ -113,8 +107,6 @@ void reportScaling() {
   std::printf("time per MB differs from the 1x figure by at most %.0f%% (text), %.0f%% (document)\n", 100 * worst[0],
               100 * worst[1]);
 }
-
-fs::path tarnikBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnik"; }
 
 void reportWholeRun() {
   const std::string& text = bench::generated50MB();

@@ -17,13 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -33,6 +31,7 @@
 
 #include "corpus_inputs.h"
 #include "deep_inputs.h"
+#include "measuring.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "prolog/prolog.h"
@@ -45,19 +44,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnik;
 
+using bench::mb;
 using bench::readFile;
+using bench::secondsOf;
+using bench::tarnikBinary;
 using bench::writeFile;
 
 constexpr std::size_t kLoadedBytes = std::size_t{5} << 20;
 constexpr std::size_t kDeepItems = 100000;
-
-double mb(std::size_t bytes) { return static_cast<double>(bytes) / 1e6; }
-
-double secondsOf(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // A specification through the front end and the translation: the parsed
 // and renamed trees with their tokens, or what stopped it.
@@ -186,8 +180,6 @@ const std::string& corpusMix() {
   static const std::string text = generated(inputs().largestSize);
   return text;
 }
-
-fs::path tarnikBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tarnik"; }
 
 int run(const std::string& command) {
   const int status = std::system(command.c_str());
