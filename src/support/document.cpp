@@ -54,21 +54,16 @@ void Doc::join(Doc&& b, std::int64_t gap, std::int64_t shift) {
   lastWidth_ = b.lines_.size() == 1 ? joined : b.lastWidth_;
 }
 
-Doc& Doc::appendBeside(Doc b) {
+Doc& Doc::appendBesideAfter(Doc&& b, std::int64_t gap) {
   if (b.isEmpty()) return *this;
   if (isEmpty()) return *this = std::move(b);
-  const std::int64_t column = lines_.back().indent + lastWidth_;
-  join(std::move(b), 0, column - b.lines_.front().indent);
+  const std::int64_t column = lines_.back().indent + lastWidth_ + gap;
+  join(std::move(b), gap, column - b.lines_.front().indent);
   return *this;
 }
 
-Doc& Doc::appendBesideSpace(Doc b) {
-  if (b.isEmpty()) return *this;
-  if (isEmpty()) return *this = std::move(b);
-  const std::int64_t column = lines_.back().indent + lastWidth_ + 1;
-  join(std::move(b), 1, column - b.lines_.front().indent);
-  return *this;
-}
+Doc& Doc::appendBeside(Doc b) { return appendBesideAfter(std::move(b), 0); }
+Doc& Doc::appendBesideSpace(Doc b) { return appendBesideAfter(std::move(b), 1); }
 
 Doc& Doc::appendAbove(Doc b) {
   if (b.isEmpty()) return *this;

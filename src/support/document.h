@@ -53,6 +53,8 @@ class Doc {
     std::int64_t indent;  // columns before the text
   };
 
+  // b beside the last line, `gap` blanks after it.
+  Doc& appendBesideAfter(Doc&& b, std::int64_t gap);
   void join(Doc&& b, std::int64_t gap, std::int64_t shift);
 
   // The lines' texts in order, each line but the last followed by a line
