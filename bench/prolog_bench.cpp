@@ -44,12 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tarnik;
 
-using bench::mb;
-using bench::readFile;
-using bench::secondsOf;
-using bench::tarnikBinary;
-using bench::writeFile;
-
 constexpr std::size_t kLoadedBytes = std::size_t{5} << 20;
 constexpr std::size_t kDeepItems = 100000;
 
@@ -187,7 +181,7 @@ int run(const std::string& command) {
 }
 
 void reportWholeRunAgainstLoading() {
-  const fs::path tarnik = tarnikBinary();
+  const fs::path tarnik = bench::tarnikBinary();
   const std::string text = generated(kLoadedBytes);
   if (!fs::exists(tarnik) || text.empty()) return;
   if (run("swipl --version >/dev/null 2>&1") != 0) {
@@ -198,18 +192,18 @@ void reportWholeRunAgainstLoading() {
   fs::create_directories(dir);
   const fs::path src = dir / "input.csp";
   const fs::path out = dir / "out.pl";
-  writeFile(src, text);
+  bench::writeFile(src, text);
   const std::string translate =
       "LC_ALL=C.UTF-8 " + tarnik.string() + " translate " + src.string() + " --prologOut " + out.string() + " >/dev/null 2>&1";
   double tRun = 1e9;
   int status = 0;
-  for (int i = 0; i < 3; ++i) tRun = std::min(tRun, secondsOf([&] { status = run(translate); }));
-  const std::string facts = readFile(out);
+  for (int i = 0; i < 3; ++i) tRun = std::min(tRun, bench::secondsOf([&] { status = run(translate); }));
+  const std::string facts = bench::readFile(out);
   const std::string load = "swipl --on-error=status -q -g \"consult('" + out.string() + "'),halt\" -t 'halt(1)' >/dev/null 2>&1";
   int loadStatus = 0;
-  const double tLoad = secondsOf([&] { loadStatus = run(load); });
+  const double tLoad = bench::secondsOf([&] { loadStatus = run(load); });
   std::printf("== whole run against SWI-Prolog loading its fact file\n");
-  std::printf("input %.1f MB, fact file %.1f MB (%s)\n", mb(text.size()), mb(facts.size()),
+  std::printf("input %.1f MB, fact file %.1f MB (%s)\n", bench::mb(text.size()), bench::mb(facts.size()),
               facts.find("'parseResult'('ok'") != std::string::npos ? "ok" : "not ok");
   std::printf("tarnik translate F --prologOut OUT  %.3f s (status %d)\n", tRun, status);
   std::printf("swipl consult(OUT)                  %.3f s (status %d)\n", tLoad, loadStatus);
@@ -224,12 +218,12 @@ void reportDeepInputs() {
     const std::string text = shape.make(kDeepItems);
     std::unique_ptr<Translated> t;
     std::size_t facts = 0;
-    const double t1 = secondsOf([&] { t = frontEnd(text); });
-    const double t2 = secondsOf([&] {
+    const double t1 = bench::secondsOf([&] { t = frontEnd(text); });
+    const double t2 = bench::secondsOf([&] {
       if (t->failure.empty()) facts = factText(t->module()).size();
     });
     std::printf("%-16s %8zu items %6.1f MB  front end %7.3f s  translation %7.3f s  %s\n", shape.name, kDeepItems,
-                mb(text.size()), t1, t2, t->failure.empty() ? (std::to_string(facts) + " bytes of facts").c_str() : t->failure.c_str());
+                bench::mb(text.size()), t1, t2, t->failure.empty() ? (std::to_string(facts) + " bytes of facts").c_str() : t->failure.c_str());
   }
 }
 
@@ -245,8 +239,8 @@ void BM_Translate(benchmark::State& state, const std::string* (*input)()) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.counters["facts"] = benchmark::Counter(static_cast<double>(state.iterations() * factBytes),
                                                benchmark::Counter::kIsRate, benchmark::Counter::kIs1000);
-  state.counters["input_MB"] = mb(text.size());
-  state.counters["facts_MB"] = mb(factBytes);
+  state.counters["input_MB"] = bench::mb(text.size());
+  state.counters["facts_MB"] = bench::mb(factBytes);
   // Released at exit, outside every timing, as the program leaves them.
   static std::vector<std::unique_ptr<Translated>> kept;
   kept.push_back(std::move(t));
@@ -267,9 +261,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   if (argc == 3 && std::strcmp(argv[1], "--write-inputs") == 0) {
     fs::create_directories(argv[2]);
-    writeFile(fs::path(argv[2]) / "renaming-50MB.csp", generated50MB());
-    writeFile(fs::path(argv[2]) / "renaming-5MB.csp", generated(kLoadedBytes));
-    writeFile(fs::path(argv[2]) / "renaming-corpus-mix.csp", corpusMix());
+    bench::writeFile(fs::path(argv[2]) / "renaming-50MB.csp", generated50MB());
+    bench::writeFile(fs::path(argv[2]) / "renaming-5MB.csp", generated(kLoadedBytes));
+    bench::writeFile(fs::path(argv[2]) / "renaming-corpus-mix.csp", corpusMix());
     return 0;
   }
   benchmark::Initialize(&argc, argv);
