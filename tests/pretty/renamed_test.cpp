@@ -2,9 +2,9 @@
 // identifiers, which show the renamer's new names.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 
+#include "common/corpus.h"
 #include "pretty_test_util.h"
 #include "rename/rename.h"
 
@@ -54,13 +54,10 @@ TEST(RenamedModules, PrintAsParsedButForTheNames) {
 
 TEST(RenamedModules, CorpusFilesPrintAsParsedButForTheNames) {
   if (!fs::is_directory(TARNIK_CORPUS)) GTEST_SKIP() << "no corpus at " << TARNIK_CORPUS;
-  std::vector<fs::path> files;
-  for (const auto& e : fs::recursive_directory_iterator(TARNIK_CORPUS))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
   int renamed = 0;
   support::runOnLargeStack([&] {
-    for (const fs::path& f : files) {
+    for (const std::string& rel : test_support::corpusFiles()) {
+      const fs::path f = fs::path(test_support::kCorpus) / rel;
       std::unique_ptr<testing::Parsed> p;
       try {
         p = testing::parseFile(f.string());
