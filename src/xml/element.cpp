@@ -116,14 +116,27 @@ void putEscapedAttribute(StringBuffer& out, std::string_view value) {
 void StringBuffer::grow(std::size_t n) {
   // Capacity reserved ahead is taken up a step at a time (making room fills
   // it, and a generous reservation should cost no more than what is
-  // written); beyond it the room doubles.
+  // written); beyond it the capacity doubles, or a list of strings gets a
+  // new one, which is taken up in the same steps.
   constexpr std::size_t kStep = std::size_t{1} << 20;
-  const auto used = static_cast<std::size_t>(cur_ - out_.data());
-  std::size_t size = used + n <= out_.capacity() ? std::min(out_.capacity(), used + n + kStep) : 2 * out_.size();
-  size = std::max({size, used + n, std::size_t{256}});
-  out_.resize(size);
-  cur_ = out_.data() + used;
-  end_ = out_.data() + size;
+  // Large enough that the allocator maps each block on its own and gives
+  // it back to the system once released.
+  constexpr std::size_t kBlock = std::size_t{64} << 20;
+  auto used = static_cast<std::size_t>(cur_ - out_->data());
+  if (used + n > out_->capacity()) {
+    if (blocks_ != nullptr) {
+      cutBack();
+      out_ = &blocks_->emplace_back();
+      out_->reserve(std::max(n, kBlock));
+      used = 0;
+    } else {
+      out_->reserve(std::max(2 * out_->capacity(), used + n));
+    }
+  }
+  const std::size_t size = std::max({std::min(out_->capacity(), used + n + kStep), used + n, std::size_t{256}});
+  out_->resize(size);
+  cur_ = out_->data() + used;
+  end_ = out_->data() + size;
 }
 
 void appendEscapedAttribute(std::string& out, std::string_view value) {

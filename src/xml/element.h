@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +38,17 @@ void appendEscapedAttribute(std::string& out, std::string_view value);
 // Appending to a string through a cursor. The string is grown ahead in large
 // steps and holds unwritten bytes past the cursor until the buffer is
 // destroyed, which cuts it back to the text written.
+//
+// Given a list of strings instead, it writes at the end of the last one
+// and, where that one's capacity runs out, goes on in a new string added to
+// the list: no text is copied to make room, so that no text stands in
+// memory twice while it grows. The strings, in order, hold the text.
 class StringBuffer {
  public:
-  explicit StringBuffer(std::string& out)
-      : out_(out), cur_(out.data() + out.size()), end_(cur_) {}
-  ~StringBuffer() { out_.resize(static_cast<std::size_t>(cur_ - out_.data())); }
+  explicit StringBuffer(std::string& out) : out_(&out), cur_(out.data() + out.size()), end_(cur_) {}
+  explicit StringBuffer(std::deque<std::string>& blocks)
+      : out_(&blocks.back()), blocks_(&blocks), cur_(out_->data() + out_->size()), end_(cur_) {}
+  ~StringBuffer() { cutBack(); }
   StringBuffer(const StringBuffer&) = delete;
   StringBuffer& operator=(const StringBuffer&) = delete;
 
@@ -65,8 +72,10 @@ class StringBuffer {
 
  private:
   void grow(std::size_t n);
+  void cutBack() { out_->resize(static_cast<std::size_t>(cur_ - out_->data())); }
 
-  std::string& out_;
+  std::string* out_;  // the string written to
+  std::deque<std::string>* blocks_ = nullptr;
   char* cur_;  // the end of the text written
   char* end_;  // the end of the room made
 };
@@ -78,6 +87,8 @@ class StringBuffer {
 class XmlWriter {
  public:
   explicit XmlWriter(std::string& out) : out_(out) {}
+  // Writing to a list of strings (StringBuffer).
+  explicit XmlWriter(std::deque<std::string>& blocks) : out_(blocks) {}
 
   // Starts an element; its attributes follow, then its children.
   void open(std::string_view name);

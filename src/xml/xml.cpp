@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -160,6 +161,7 @@ class TextSink {
   EndPositions ends;
 
   explicit TextSink(std::string& out) : w_(out) {}
+  explicit TextSink(std::deque<std::string>& blocks) : w_(blocks) {}
   void open(std::string_view name, Attrs prefix, Attrs own = {}) {
     w_.open(name);
     for (Attrs part : {prefix, own}) {
@@ -288,16 +290,18 @@ std::size_t documentSizeHint(std::span<const LDecl> decls);
 
 // The declarations' elements, as emit writes them inside their list, in
 // runs written on several threads (with large stacks, as trees may be
-// deep): no element's text depends on what stands before it. None for a
+// deep): no element's text depends on what stands before it. Each run's
+// text is a list of strings that, one after another, hold it. None for a
 // short list.
-std::vector<std::string> declarationRuns(const std::vector<LDecl>& decls) {
+using RunText = std::deque<std::string>;
+std::vector<RunText> declarationRuns(const std::vector<LDecl>& decls) {
   constexpr std::size_t kLeastRun = 2048;
   const std::size_t runs = std::min(support::processorCount(), decls.size() / kLeastRun);
   if (runs < 2) return {};
-  std::vector<std::string> texts(runs);
+  std::vector<RunText> texts(runs);
   support::runEachOnLargeStack(runs, [&](std::size_t k) {
     const std::span<const LDecl> run(decls.data() + k * decls.size() / runs, decls.data() + (k + 1) * decls.size() / runs);
-    texts[k].reserve(documentSizeHint(run));
+    texts[k].emplace_back().reserve(documentSizeHint(run));
     TextSink part(texts[k]);
     for (const LDecl& d : run) emit(d, part);
   });
@@ -305,19 +309,22 @@ std::vector<std::string> declarationRuns(const std::vector<LDecl>& decls) {
 }
 
 // `runs`, when given and not empty, are the declarations' elements already
-// written (declarationRuns); they are moved into the document.
+// written (declarationRuns); they are moved into the document, each string
+// released once it is copied.
 template <class Sink>
 void emitModule(Sink& sink, const std::vector<LDecl>& moduleDecls,
                 const std::vector<std::pair<Comment, SrcLoc>>& moduleComments,
-                const std::vector<std::string>& modulePragmas, std::vector<std::string>* runs = nullptr) {
+                const std::vector<std::string>& modulePragmas, std::vector<RunText>* runs = nullptr) {
   sink.open("Module", {});
   sink.open("moduleDecls", {});
   if constexpr (std::is_same_v<Sink, TextSink>) {
     if (runs != nullptr && !runs->empty()) {
       sink.open("list", {});
-      for (std::string& t : *runs) {
-        sink.children(t);
-        std::string().swap(t);
+      for (RunText& run : *runs) {
+        for (std::string& t : run) {
+          sink.children(t);
+          std::string().swap(t);
+        }
       }
       sink.close();
     } else {
@@ -379,13 +386,14 @@ std::string moduleToXMLDocument(const std::vector<LDecl>& moduleDecls,
                                 const std::vector<std::string>& modulePragmas) {
   // A long list of declarations is written first, in runs; the document is
   // then made once, at its size (the comments' part estimated).
-  std::vector<std::string> runs = declarationRuns(moduleDecls);
+  std::vector<RunText> runs = declarationRuns(moduleDecls);
   std::size_t size = kXmlHeader.size();
   if (runs.empty()) {
     size += documentSizeHint(moduleDecls);
   } else {
     size += 256;
-    for (const std::string& t : runs) size += t.size();
+    for (const RunText& run : runs)
+      for (const std::string& t : run) size += t.size();
     // A text is written one element per character.
     for (const auto& c : moduleComments) size += 160 + 48 * std::visit([](const auto& k) { return k.text.size(); }, c.first.alt);
     for (const std::string& p : modulePragmas) size += 32 + 6 * p.size();  // an attribute

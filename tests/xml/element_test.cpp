@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace tarnik::xml {
@@ -64,6 +65,36 @@ TEST(AttributeEscape, AppendsLongValuesWhole) {
           << c.what << " x" << repeat << ", in an element";
     }
   }
+}
+
+// Written to a list of strings, the text goes on in new strings where the
+// last one's room runs out, and never moves: the strings in order hold every
+// element once, as one string would. 70 MB takes more than one new string.
+TEST(ElementWriter, WritesToAListOfStringsInOrder) {
+  std::deque<std::string> blocks(1);
+  blocks.back().reserve(1000);
+  const char* const firstData = blocks.front().data();
+  std::string expected;
+  {
+    XmlWriter w(blocks);
+    w.open("list");
+    for (int i = 0; expected.size() < (std::size_t{70} << 20); ++i) {
+      const std::string value(static_cast<std::size_t>(i % 300), static_cast<char>('a' + i % 26));
+      w.open("e");
+      w.attribute("v", value);
+      w.numberAttribute("n", i);
+      w.close();
+      expected += "<e v=\"" + value + "\" n=\"" + std::to_string(i) + "\" />";
+    }
+    w.close();
+  }
+  expected = "<list>" + expected + "</list>";
+  std::string joined;
+  for (const std::string& b : blocks) joined += b;
+  EXPECT_TRUE(joined == expected);
+  EXPECT_GE(blocks.size(), 3u);
+  EXPECT_EQ(blocks.front().data(), firstData);
+  EXPECT_LE(blocks.front().size(), 1000u);
 }
 
 TEST(ElementWriter, WritesTheCompactForm) {
