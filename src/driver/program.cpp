@@ -1,5 +1,7 @@
 #include "driver/program.h"
 
+#include <malloc.h>
+
 #include <clocale>
 #include <string>
 #include <vector>
@@ -30,6 +32,13 @@ int writeRequestedText(const std::string& text) {
 
 int runProgram(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The outputs are made in runs on several threads, each of some
+  // megabytes, and then joined; a run released after it is copied must
+  // leave the process at once, or the join holds every output twice.
+  // Blocks of a mebibyte and more are therefore mapped on their own, never
+  // kept in the allocator's per-thread pools (which it would otherwise do
+  // for blocks up to 32 MiB once it has seen such blocks released).
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   const auto parsed = parseCommandLine(arguments);
