@@ -11,6 +11,7 @@
 #include "lexer/unicode_symbols.h"
 #include "pretty/pretty.h"
 #include "support/output_file.h"
+#include "support/text_file.h"
 #include "xml/xml.h"
 
 namespace tarnik::driver {
@@ -111,6 +112,9 @@ void translate(const Translate& t) {
     writeStdout(kNoOutputWarning);
     return;
   }
+  // Each step reads the source (and its included files) itself; a source
+  // that can be read only once gives every step the same text.
+  const support::StreamReads once;
   if (t.xmlOut || t.prettyOut) syntaxTreeOutputs(t);
   if (t.addUnicode || t.removeUnicode) tokenStreamOutputs(t);
   prologOutput(t);

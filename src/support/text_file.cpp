@@ -10,8 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
 
+#include "support/fatal.h"
 #include "support/unicode.h"
 
 namespace tarnik::support {
@@ -200,7 +207,60 @@ std::string ioErrorText(std::string_view path, std::string_view operation, int e
   return report(path, operation, errorKind(errnum), std::strerror(errnum));
 }
 
+namespace {
+
+std::string readOnce(const std::string& path, std::size_t limit);
+
+}  // namespace
+
+// What the streams read in a run gave: their texts or their failures,
+// keyed by the file itself.
+struct StreamReads::Texts {
+  struct Read {
+    std::string text;
+    std::exception_ptr failure;
+  };
+  std::mutex mutex;
+  std::map<std::pair<dev_t, ino_t>, Read> reads;
+};
+
+namespace {
+
+std::atomic<StreamReads::Texts*> tStreamReads{nullptr};
+
+}  // namespace
+
+StreamReads::StreamReads() : texts_(std::make_unique<Texts>()) {
+  Texts* none = nullptr;
+  if (!tStreamReads.compare_exchange_strong(none, texts_.get())) fatalError("internal error: nested StreamReads");
+}
+
+StreamReads::~StreamReads() { tStreamReads.store(nullptr); }
+
 std::string readTextFile(const std::string& path, std::size_t limit) {
+  struct stat st {};
+  StreamReads::Texts* texts = tStreamReads.load();
+  if (!texts || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+    return readOnce(path, limit);
+  const std::lock_guard<std::mutex> lock(texts->mutex);
+  auto it = texts->reads.find({st.st_dev, st.st_ino});
+  if (it == texts->reads.end()) {
+    StreamReads::Texts::Read r;
+    try {
+      r.text = readOnce(path, limit);
+    } catch (...) {
+      r.failure = std::current_exception();
+    }
+    it = texts->reads.emplace(std::pair{st.st_dev, st.st_ino}, std::move(r)).first;
+  }
+  if (it->second.failure) std::rethrow_exception(it->second.failure);
+  if (it->second.text.size() > limit) throw InputTooLarge(path);
+  return it->second.text;
+}
+
+namespace {
+
+std::string readOnce(const std::string& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw IoError(ioErrorText(path, "openFile", errno));
   struct Closer {
@@ -227,6 +287,8 @@ std::string readTextFile(const std::string& path, std::size_t limit) {
   }
   return text.finish();
 }
+
+}  // namespace
 
 std::string decodeLocaleText(std::string_view bytes, std::string_view path) {
   if (localeIsUtf8()) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,24 @@ struct InputTooLarge : std::runtime_error {
 // the read adds one buffer of 64 KiB (two when decoding from an encoding
 // other than UTF-8).
 std::string readTextFile(const std::string& path, std::size_t limit = kMaxSourceBytes);
+
+// While one lives, a file that is not a regular file (a named pipe, a
+// terminal, standard input) is read once: every later readTextFile of it
+// gets what the first one gave, its text or its failure. The steps of one
+// run that each read the source (or an included file) so read the same
+// text instead of waiting for more. One at a time.
+class StreamReads {
+ public:
+  StreamReads();
+  ~StreamReads();
+  StreamReads(const StreamReads&) = delete;
+  StreamReads& operator=(const StreamReads&) = delete;
+
+  struct Texts;
+
+ private:
+  std::unique_ptr<Texts> texts_;
+};
 
 // Conversions between the locale's encoding and UTF-8; `path` names the
 // file in an IoError report.

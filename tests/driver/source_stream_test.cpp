@@ -40,27 +40,39 @@ bool feedNamedPipe(const fs::path& path, const std::string& text) {
 }
 
 // A named pipe that ends gives the outputs its text gives as a file,
-// included files found beside it.
+// included files found beside it; a run of several steps, each of which
+// reads the source, reads it once.
 TEST(SourceStream, APipeThatEndsParsesAsAFileWould) {
   std::string spec = "channel a\ninclude \"lib.csp\"\n";
   for (int i = 0; i < 5000; ++i) spec += "P" + std::to_string(i) + " = a -> Q\n";  // more than one read
-  const std::vector<std::string> args = {"translate", "spec.csp", "--xmlOut", "out.xml"};
+  const std::vector<std::vector<std::string>> outputs = {
+      {"--xmlOut", "out.xml"},
+      {"--rename", "--xmlOut", "out.xml", "--prettyOut", "out.csp", "--addUnicode", "uni.csp", "--prologOut", "out.pl"},
+  };
+  for (const std::vector<std::string>& options : outputs) {
+    std::vector<std::string> args = {"translate", "spec.csp"};
+    args.insert(args.end(), options.begin(), options.end());
+    SCOPED_TRACE(options.size());
 
-  TempDir asFile;
-  writeFile(asFile.path() / "spec.csp", spec);
-  writeFile(asFile.path() / "lib.csp", "Q = STOP\n");
-  const RunResult fromFile = runTarnik(args, asFile.path());
-  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    TempDir asFile;
+    writeFile(asFile.path() / "spec.csp", spec);
+    writeFile(asFile.path() / "lib.csp", "Q = STOP\n");
+    const RunResult fromFile = runTarnik(args, asFile.path());
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
 
-  TempDir asPipe;
-  ASSERT_EQ(::mkfifo((asPipe.path() / "spec.csp").c_str(), 0600), 0);
-  writeFile(asPipe.path() / "lib.csp", "Q = STOP\n");
-  const Running run = startTarnik(args, asPipe.path());
-  EXPECT_TRUE(feedNamedPipe(asPipe.path() / "spec.csp", spec));
-  const RunResult fromPipe = waitTarnik(run);
-  EXPECT_EQ(fromPipe.status, 0);
-  EXPECT_EQ(fromPipe.err, "");
-  EXPECT_EQ(readFile(asPipe.path() / "out.xml"), readFile(asFile.path() / "out.xml"));
+    TempDir asPipe;
+    ASSERT_EQ(::mkfifo((asPipe.path() / "spec.csp").c_str(), 0600), 0);
+    writeFile(asPipe.path() / "lib.csp", "Q = STOP\n");
+    const Running run = startTarnik(args, asPipe.path());
+    EXPECT_TRUE(feedNamedPipe(asPipe.path() / "spec.csp", spec));
+    const RunResult fromPipe = waitTarnik(run);
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.err, "");
+    for (const char* out : {"out.xml", "out.csp", "uni.csp", "out.pl"}) {
+      if (!fs::exists(asFile.path() / out)) continue;
+      EXPECT_EQ(readFile(asPipe.path() / out), readFile(asFile.path() / out)) << out;
+    }
+  }
 }
 
 // A file whose size is over the limit is refused before it is read, with
