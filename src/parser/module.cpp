@@ -69,16 +69,28 @@ Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s, const std::ve
   return q.ok(finishModule(std::move(*decls), first, *q.state().u.lastTok, unfiltered));
 }
 
+ModuleNotes moduleNotes(const std::vector<Token>& unfiltered) {
+  ModuleNotes notes;
+  for (const Token& t : unfiltered) {
+    if (!lexer::tokenIsComment(t)) continue;
+    if (auto c = commentOfToken(t)) notes.comments.push_back(std::move(*c));
+    if (auto p = pragmaOfToken(t)) notes.pragmas.push_back(std::move(*p));
+  }
+  return notes;
+}
+
 syntax::Module<syntax::FromParser> finishModule(std::vector<LDecl> decls, const Token& first, const Token& last,
                                                 const std::vector<Token>& unfiltered) {
+  return finishModule(std::move(decls), first, last, moduleNotes(unfiltered));
+}
+
+syntax::Module<syntax::FromParser> finishModule(std::vector<LDecl> decls, const Token& first, const Token& last,
+                                                ModuleNotes notes) {
   syntax::Module<syntax::FromParser> m;
   m.moduleDecls = std::move(decls);
   m.moduleSrcLoc = syntax::mkTokSpan(first, last);
-  for (const Token& t : unfiltered) {
-    if (!lexer::tokenIsComment(t)) continue;
-    if (auto c = commentOfToken(t)) m.moduleComments.push_back(std::move(*c));
-    if (auto p = pragmaOfToken(t)) m.modulePragmas.push_back(std::move(*p));
-  }
+  m.moduleComments = std::move(notes.comments);
+  m.modulePragmas = std::move(notes.pragmas);
   return m;
 }
 

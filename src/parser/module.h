@@ -23,10 +23,19 @@ Reply<std::vector<syntax::LDecl>> topDeclList(const St& s);
 Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s,
                                                       const std::vector<lexer::Token>& unfiltered);
 
+// The comments and pragmas of a token list, in order.
+struct ModuleNotes {
+  std::vector<std::pair<syntax::Comment, syntax::SrcLoc>> comments;
+  std::vector<std::string> pragmas;
+};
+ModuleNotes moduleNotes(const std::vector<lexer::Token>& unfiltered);
+
 // The module of `decls`, located from `first` to `last`, with the comments
-// and pragmas of `unfiltered`.
+// and pragmas of `unfiltered` (or those already read from it).
 syntax::Module<syntax::FromParser> finishModule(std::vector<syntax::LDecl> decls, const lexer::Token& first,
                                                 const lexer::Token& last, const std::vector<lexer::Token>& unfiltered);
+syntax::Module<syntax::FromParser> finishModule(std::vector<syntax::LDecl> decls, const lexer::Token& first,
+                                                const lexer::Token& last, ModuleNotes notes);
 
 // A comment or pragma token as a module comment, located at the token.
 std::optional<std::pair<syntax::Comment, syntax::SrcLoc>> commentOfToken(const lexer::Token& t);

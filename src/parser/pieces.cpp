@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "parser/module.h"
@@ -175,14 +177,30 @@ std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const Toke
     }
     ps[k].end = k < cuts.size() ? cuts[k] : in.size();
   }
-  if (!readPieces(ps, start.nodeIdSupply)) return std::nullopt;
+  // The comments and pragmas are read from the tokens while the pieces are
+  // parsed.
+  ModuleNotes notes;
+  std::exception_ptr notesFailed;
+  bool read = false;
+  {
+    std::jthread notesReader([&] {
+      try {
+        notes = moduleNotes(unfiltered);
+      } catch (...) {
+        notesFailed = std::current_exception();
+      }
+    });
+    read = readPieces(ps, start.nodeIdSupply);
+  }
+  if (!read) return std::nullopt;
+  if (notesFailed) std::rethrow_exception(notesFailed);
 
   std::vector<LDecl> decls;
   std::size_t total = 0;
   for (const Piece& p : ps) total += p.decls.size();
   decls.reserve(total);
   for (Piece& p : ps) std::move(p.decls.begin(), p.decls.end(), std::back_inserter(decls));
-  return finishModule(std::move(decls), first, *ps.back().lastTok, unfiltered);
+  return finishModule(std::move(decls), first, *ps.back().lastTok, std::move(notes));
 }
 
 }  // namespace tarnik::parser
