@@ -1,7 +1,11 @@
 #include "lexer/token_filter.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <span>
+
+#include "support/big_stack.h"
 
 namespace tarnik::lexer {
 
@@ -41,9 +45,10 @@ bool isNewline(const Token& t) { return t.tokenClass == L_Newline; }
 
 // One pass with one token of lookahead: `held` is the token under
 // consideration, compared with each next one; it goes to `emit` once no
-// rule can drop it any more.
+// rule can drop it any more. `tokens` is the list, or a part of it that a
+// token starting afresh (see below) follows (`last` false).
 template <typename Keep, typename Emit>
-void soak(const std::vector<Token>& tokens, Keep keep, Emit emit) {
+void soak(std::span<const Token> tokens, Keep keep, Emit emit, bool last = true) {
   const Token* held = nullptr;
   for (const Token& y : tokens) {
     if (!keep(y)) continue;
@@ -60,7 +65,7 @@ void soak(const std::vector<Token>& tokens, Keep keep, Emit emit) {
       held = &y;
     }
   }
-  if (held != nullptr && !isNewline(*held)) emit(*held);
+  if (held != nullptr && (!last || !isNewline(*held))) emit(*held);
 }
 
 template <typename Keep>
@@ -81,11 +86,48 @@ std::vector<Token> soakNewlines(const std::vector<Token>& tokens) {
 
 std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens) { return soakCopies(tokens, notIgnored); }
 
+namespace {
+
+// A kept token that is no newline and before which no newline is dropped:
+// whatever the token held when it comes, that token is given out and this
+// one is held. So a list cut before such a token soaks as its parts do,
+// each on its own.
+bool startsAfresh(const Token& t) { return notIgnored(t) && !isNewline(t) && !in(kConsumeNLBeforeToken, t); }
+
+void keptIndicesOf(std::span<const Token> part, const Token* base, bool last, std::vector<std::uint32_t>& out) {
+  soak(part, notIgnored, [&out, base](const Token& t) { out.push_back(static_cast<std::uint32_t>(&t - base)); }, last);
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> keptTokenIndices(const std::vector<Token>& tokens) {
+  // A long list is soaked in parts on several threads, cut before tokens
+  // that start afresh.
+  constexpr std::size_t kLeastPart = std::size_t{1} << 18;
+  const std::size_t n = tokens.size();
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1, parts = std::min(support::processorCount(), n / kLeastPart); k < parts; ++k) {
+    std::size_t at = std::max(k * n / parts, cuts.back() + 1);
+    while (at < n && !startsAfresh(tokens[at])) ++at;
+    if (at < n) cuts.push_back(at);
+  }
+  cuts.push_back(n);
+  std::vector<std::vector<std::uint32_t>> parts(cuts.size() - 1);
+  const auto soakPart = [&](std::size_t k) {
+    parts[k].reserve((cuts[k + 1] - cuts[k]) / 2);
+    keptIndicesOf(std::span(tokens).subspan(cuts[k], cuts[k + 1] - cuts[k]), tokens.data(), k + 2 == cuts.size(),
+                  parts[k]);
+  };
+  if (parts.size() == 1) {
+    soakPart(0);
+    return std::move(parts[0]);
+  }
+  support::runEachOnLargeStack(parts.size(), soakPart);
+  std::size_t total = 0;
+  for (const std::vector<std::uint32_t>& p : parts) total += p.size();
   std::vector<std::uint32_t> out;
-  soak(tokens, notIgnored, [&out, base = tokens.data()](const Token& t) {
-    out.push_back(static_cast<std::uint32_t>(&t - base));
-  });
+  out.reserve(total);
+  for (const std::vector<std::uint32_t>& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 

@@ -54,6 +54,28 @@ TEST(TokenFilter, KeepsOnlyNewlinesThatSeparate) {
   for (const auto& [input, want] : rows) EXPECT_EQ(kept(input), want) << input;
 }
 
+// A list long enough to be soaked in parts on several threads keeps what
+// the one-pass copies keep: every row's text over and over, so that parts
+// are cut beside every kind of token, and a text where half the tokens
+// that may start a part must not (a newline before them goes).
+TEST(TokenFilter, ALongListSoakedInPartsKeepsWhatOnePassKeeps) {
+  const std::string texts[] = {
+      "P\n\nQ\nx =\n1\nf(\na\n)\n<\n1\n>\n1\n<\na\n[\na\n(\na\n+\nb\n\n\n+ b\n"
+      "if\nb\nthen\nc\nlet\nx = 1\nwithin\ne\n -- c\n {- b -}\n{-# p #-}\nA\n:[ deadlock free ]\n",
+      "x\n+\n",
+  };
+  for (const std::string& rows : texts) {
+    std::string text;
+    while (text.size() < 4'000'000) text += rows;
+    const TokenList list = lexOk(text);
+    ASSERT_GT(list.tokens.size(), std::size_t{1} << 20);
+    const std::vector<Token> copies = removeIgnoredToken(list.tokens);
+    const std::vector<std::uint32_t> at = keptTokenIndices(list.tokens);
+    ASSERT_EQ(at.size(), copies.size()) << rows;
+    for (std::size_t i = 0; i < at.size(); ++i) ASSERT_EQ(list.tokens[at[i]], copies[i]) << rows << " at " << i;
+  }
+}
+
 TEST(TokenFilter, SoakNewlinesKeepsWhiteSpaceAndComments) {
   TokenList list = lexOk("a \n\n-- c\n+");
   std::vector<Token> out = soakNewlines(list.tokens);
