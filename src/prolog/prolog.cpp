@@ -53,7 +53,7 @@ void factsInOrder(support::Doc& out, const std::vector<T>& items, F fact) {
     Translator t(parts[k]);
     for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
   });
-  for (support::Doc& part : parts) out.appendAbove(std::move(part));
+  out.appendAboveAll(std::move(parts));
 }
 
 void versionStrFact(TermWriter& w, const std::string& text) {

@@ -82,6 +82,23 @@ Doc& Doc::appendAbove(Doc b) {
   return *this;
 }
 
+Doc& Doc::appendAboveAll(std::vector<Doc> bs) {
+  std::size_t bytes = text_.size();
+  std::size_t lines = lines_.size();
+  for (const Doc& b : bs) {
+    bytes += b.text_.size() + 1;  // and a line feed; the blanks of a shared line are left to growing
+    lines += b.lines_.size();
+  }
+  for (Doc& b : bs) {
+    // An empty document takes the first one's buffers: the room is made
+    // after it.
+    appendAbove(std::exchange(b, Doc()));
+    if (text_.capacity() < bytes) text_.reserve(bytes);
+    if (lines_.capacity() < lines) lines_.reserve(lines);
+  }
+  return *this;
+}
+
 Doc& Doc::indent(std::int64_t k) {
   for (Line& l : lines_) l.indent += k;
   return *this;
@@ -106,7 +123,7 @@ Doc hsep(std::vector<Doc> ds) {
 
 Doc vcat(std::vector<Doc> ds) {
   Doc r;
-  for (Doc& d : ds) r.appendAbove(std::move(d));
+  r.appendAboveAll(std::move(ds));
   return r;
 }
 

@@ -40,6 +40,10 @@ class Doc {
   Doc& appendBeside(Doc b);
   Doc& appendBesideSpace(Doc b);
   Doc& appendAbove(Doc b);
+  // *this above each of `bs` in turn, with room made once for all of them
+  // and each released once it is copied: joining long runs made apart
+  // holds their text about once, never twice.
+  Doc& appendAboveAll(std::vector<Doc> bs);
 
   // Every line k columns further right.
   Doc& indent(std::int64_t k);

@@ -130,6 +130,19 @@ TEST(DocumentLaws, InPlaceOperationsAgreeWithTheirValueForms) {
   }
   Doc w = above(t("a"), nest(2, t("b")));
   EXPECT_EQ(render(std::move(w.append("c").append("d"))), "a bcd");
+  // Appending a list at once, after an empty document or another, with
+  // empty documents among the list, is appending each in turn.
+  for (const auto& a : {std::function<Doc()>([] { return Doc(); }), docs.front(), docs.back()}) {
+    Doc each = a();
+    std::vector<Doc> list;
+    for (const auto& b : docs) {
+      each.appendAbove(b());
+      list.push_back(b());
+      list.emplace_back();
+    }
+    Doc all = a();
+    EXPECT_EQ(render(std::move(all.appendAboveAll(std::move(list)))), render(std::move(each)));
+  }
 }
 
 TEST(DocumentLaws, LongLinesAreNeverBroken) {
