@@ -536,6 +536,13 @@ std::string factFileResult(const fs::path& file) {
   return head.substr(from, head.find('\'', from) - from);
 }
 
+// "above by N MB", to a tenth of a megabyte.
+std::string aboveBy(double bytes) {
+  char text[64];
+  std::snprintf(text, sizeof text, "above by %.1f MB", bytes / 1e6);
+  return text;
+}
+
 void reportWholeRuns() {
   const fs::path tarnik = tarnikBinary();
   const InputFiles& in = inputFiles();
@@ -582,7 +589,7 @@ void reportWholeRuns() {
       std::printf("  %-22s    peak %7.1f MB (%5.1f bytes per input byte)  front end %7.1f MB  bar %7.1f MB: %s\n", "",
                   mb(w.peakBytes), static_cast<double>(w.peakBytes) / static_cast<double>(inBytes), mb(front),
                   bar / 1e6,
-                  w.peakBytes <= bar ? "within" : ("above by " + std::to_string(static_cast<long>((w.peakBytes - bar) / 1e6)) + " MB").c_str());
+                  w.peakBytes <= bar ? "within" : aboveBy(static_cast<double>(w.peakBytes) - bar).c_str());
       if (output.facts && !swipl.empty()) {
         const ChildRun load = runChild({swipl.string(), "--on-error=status", "-q", "-g",
                                         "consult('" + out.string() + "'),halt", "-t", "halt(1)"});
