@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <cerrno>
 #include <exception>
 #include <memory>
@@ -92,6 +96,146 @@ class LargeStackThread {
   bool joined_ = false;
 };
 
+// A thread on a stack of kLargeStackBytes that runs one job after another:
+// threads are started once and kept, as a run starts some ten rounds of
+// them, each costing milliseconds. Between jobs the pages a job's
+// recursion committed are given back.
+class Worker {
+ public:
+  Worker() : stack_(kLargeStackBytes) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    int rc = pthread_attr_setstack(&attr, stack_.base(), stack_.size());
+    if (rc == 0) rc = pthread_create(&thread_, &attr, &Worker::loop, this);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start a thread");
+    pthread_detach(thread_);
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void start(std::function<void()> job) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    job_ = std::move(job);
+    done_ = false;
+    changed_.notify_all();
+  }
+  // Waits for the job; the exception it threw, if any.
+  std::exception_ptr wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return done_; });
+    return std::exchange(error_, nullptr);
+  }
+
+ private:
+  static void* loop(void* self) {
+    auto* w = static_cast<Worker*>(self);
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(w->mutex_);
+        w->changed_.wait(lock, [w] { return static_cast<bool>(w->job_); });
+        job = std::move(w->job_);
+        w->job_ = nullptr;
+      }
+      std::exception_ptr error;
+      try {
+        job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      job = nullptr;
+      w->releaseUsedStack();
+      const std::lock_guard<std::mutex> lock(w->mutex_);
+      w->error_ = error;
+      w->done_ = true;
+      w->changed_.notify_all();
+    }
+  }
+
+  // The stack below this frame, but for a margin, back to the system.
+  void releaseUsedStack() {
+    constexpr std::uintptr_t kMargin = std::uintptr_t{64} << 10;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto low = reinterpret_cast<std::uintptr_t>(stack_.base()) + page;
+    const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    if (here < low + kMargin) return;
+    const std::uintptr_t high = (here - kMargin) & ~(page - 1);
+    if (high > low) (void)madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
+  }
+
+  StackMapping stack_;
+  pthread_t thread_{};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> job_;
+  bool done_ = true;
+  std::exception_ptr error_;
+};
+
+// The workers not running a job. Never destroyed: idle workers wait until
+// the process ends. A child process made by fork has none of its parent's
+// threads, so it starts with none.
+class Workers {
+ public:
+  static Workers& get() {
+    static const bool registered = [] {
+      pthread_atfork(nullptr, nullptr, [] { current_ = new Workers; });
+      return true;
+    }();
+    (void)registered;
+    Workers* w = current_;
+    if (!w) {
+      static std::once_flag once;
+      std::call_once(once, [] { current_ = new Workers; });
+      w = current_;
+    }
+    return *w;
+  }
+
+  Worker* take() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!idle_.empty()) {
+        Worker* w = idle_.back();
+        idle_.pop_back();
+        return w;
+      }
+    }
+    return new Worker;
+  }
+  void giveBack(Worker* w) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    idle_.push_back(w);
+  }
+
+ private:
+  static inline std::atomic<Workers*> current_{nullptr};
+  std::mutex mutex_;
+  std::vector<Worker*> idle_;
+};
+
+void runOnWorkers(std::size_t n, const std::function<void(std::size_t)>& body) {
+  Workers& workers = Workers::get();
+  std::vector<Worker*> running;
+  std::exception_ptr failure;
+  try {
+    running.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      Worker* w = workers.take();
+      running.push_back(w);
+      w->start([&body, k] { body(k); });
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (Worker* w : running) {
+    if (std::exception_ptr e = w->wait(); e && !failure) failure = e;
+    workers.giveBack(w);
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void runOnLargeStack(const std::function<void()>& body, std::size_t bytes) {
@@ -99,6 +243,7 @@ void runOnLargeStack(const std::function<void()>& body, std::size_t bytes) {
 }
 
 void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t bytes) {
+  if (bytes == kLargeStackBytes) return runOnWorkers(n, body);
   std::vector<std::unique_ptr<LargeStackThread>> threads;
   std::exception_ptr failure;
   try {

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <mutex>
 #include <stdexcept>
 
 namespace tarnik::support {
@@ -29,6 +34,61 @@ TEST(LargeStack, HoldsSeveralGibibytes) {
 TEST(LargeStack, ResultsAndErrorsComeBack) {
   EXPECT_EQ(withLargeStack([] { return 42; }), 42);
   EXPECT_THROW(runOnLargeStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+// Resident memory of this process, in bytes.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Touches `bytes` of stack below this frame.
+std::size_t touchStack(std::size_t bytes) {
+  constexpr std::size_t kFrame = 64 << 10;
+  volatile char frame[kFrame];
+  for (std::size_t i = 0; i < kFrame; i += 1024) frame[i] = 1;
+  frame[kFrame - 1] = 1;
+  return bytes <= kFrame ? frame[0] : touchStack(bytes - kFrame) + frame[kFrame - 1];
+}
+
+// Threads run job after job: jobs that start jobs of their own, jobs that
+// fail (the next round runs as before), and the stack a deep job committed
+// is given back when it ends.
+TEST(LargeStack, JobAfterJob) {
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> ran{0};
+    runEachOnLargeStack(4, [&](std::size_t) { runEachOnLargeStack(3, [&](std::size_t) { ++ran; }); });
+    EXPECT_EQ(ran.load(), 12);
+  }
+  EXPECT_THROW(runEachOnLargeStack(5, [](std::size_t k) { if (k % 2) throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_EQ(withLargeStack([] { return 7; }), 7);
+
+  const std::size_t before = residentBytes();
+  runOnLargeStack([] { touchStack(std::size_t{512} << 20); });
+  EXPECT_LT(residentBytes(), before + (std::size_t{128} << 20));
+}
+
+// A child made by fork has none of its parent's threads, and runs jobs on
+// threads of its own.
+TEST(LargeStack, AForkedChildRunsJobs) {
+  runEachOnLargeStack(2, [](std::size_t) {});
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int sum = 0;
+    std::mutex m;
+    runEachOnLargeStack(3, [&](std::size_t k) {
+      const std::lock_guard<std::mutex> lock(m);
+      sum += static_cast<int>(k) + 1;
+    });
+    _exit(sum == 6 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
