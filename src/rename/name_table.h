@@ -132,10 +132,6 @@ class TextTable {
     return s;
   }
 
-  void prefetch(std::uint32_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
-  }
-
  private:
   std::size_t mask() const { return slots_.size() - 1; }
 

@@ -198,17 +198,13 @@ std::optional<RenameError> firstPass(RenameState& state, const std::vector<LDecl
       }
     }
   });
-  std::vector<Scopes::Event> events;
-  std::vector<Scopes::Binding> bindings;
-  Scopes scopes(state);
-  scopes.begin(&events, &bindings, PrologMode::PrologGround, BindType::LetBound);
-  try {
-    for (std::vector<Scopes::Request>& requests : parts) scopes.replay(requests);
-  } catch (RenameException& e) {
-    return std::move(e.err);
-  }
-  scopes.end();
-  return std::nullopt;
+  std::vector<Scopes::Request> requests;
+  std::size_t total = 0;
+  for (const std::vector<Scopes::Request>& p : parts) total += p.size();
+  requests.reserve(total);
+  for (std::vector<Scopes::Request>& p : parts) std::move(p.begin(), p.end(), std::back_inserter(requests));
+  parts.clear();
+  return state.bindTopLevel(requests);
 }
 
 // `m` is the caller's copy or the module handed over.

@@ -297,6 +297,111 @@ void RenameState::nameBindings() {
   unnamed_.shrink_to_fit();
 }
 
+namespace {
+
+bool isBuiltInName(std::string_view name) {
+  const std::vector<std::string_view>& names = builtInsRename();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// What a first-pass step comes to, decided among the steps of its name.
+struct TopStep {
+  enum Kind : std::uint8_t { kBind, kBuiltIn, kUse, kRedefinedTop, kRedefined, kUnbound, kFailure };
+  Kind kind = kBind;
+  std::uint32_t target = 0;  // kUse: the step that made the name visible
+};
+
+}  // namespace
+
+std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request>& requests) {
+  using Request = Scopes::Request;
+  const std::size_t n = requests.size();
+  const std::size_t groups = partCount(n);
+  // The steps of every group, in order.
+  std::vector<std::uint32_t> groupOf(n, 0);
+  if (groups > 1)
+    for (std::size_t k = 0; k < n; ++k)
+      groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k].hash} * groups) >> 32);
+  std::vector<std::size_t> start(groups + 1, 0);
+  for (std::uint32_t g : groupOf) ++start[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) start[g + 1] += start[g];
+  std::vector<std::uint32_t> order(n);
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) order[next[groupOf[k]]++] = static_cast<std::uint32_t>(k);
+  }
+  std::vector<TopStep> steps(n);
+  forEachPart(n, [&](std::size_t group, std::size_t, std::size_t) {
+    // The step that made each name of the group visible, plus one.
+    TextTable<std::uint32_t> madeVisible;
+    for (std::size_t at = start[group]; at < start[group + 1]; ++at) {
+      const std::uint32_t k = order[at];
+      const Request& r = requests[k];
+      TopStep& step = steps[k];
+      if (r.op == Request::kFailure) {
+        step.kind = TopStep::kFailure;
+        return;
+      }
+      auto& slot = madeVisible.insert(r.name, r.hash);
+      if (r.op == Request::kUseIdent) {
+        if (slot.value) {
+          step = TopStep{TopStep::kUse, slot.value - 1};
+        } else if (isBuiltInName(r.name)) {
+          step.kind = TopStep::kBuiltIn;
+          slot.value = k + 1;
+        } else {
+          step.kind = TopStep::kUnbound;
+          return;
+        }
+      } else if (slot.value) {
+        step.kind = r.op == Request::kBindTopIdent ? TopStep::kRedefinedTop : TopStep::kRedefined;
+        return;
+      } else {
+        step.kind = TopStep::kBind;
+        slot.value = k + 1;
+      }
+    }
+  });
+  // Carried out in order, up to the first step that fails.
+  std::vector<std::uint32_t> identOf(n, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    Request& r = requests[k];
+    const TopStep& step = steps[k];
+    const std::string name(step.kind >= TopStep::kRedefinedTop ? r.name : std::string_view());
+    switch (step.kind) {
+      case TopStep::kFailure:
+        std::rethrow_exception(r.failure);
+      case TopStep::kRedefinedTop:
+        return RenameError("Redefinition of toplevel name " + name, r.occ->srcLoc());
+      case TopStep::kRedefined:
+        return RenameError("Redefinition of " + name, r.occ->srcLoc());
+      case TopStep::kUnbound:
+        return RenameError("Unbound Identifier :" + name, r.occ->srcLoc());
+      case TopStep::kUse:
+        setOccurrence(Occurrences::kUse, r.nodeId, identOf[step.target]);
+        break;
+      case TopStep::kBind: {
+        r.binding->valueInPlace().uniqueIdentId = nameSupply_++;  // no one else holds it yet
+        const std::uint32_t i = identOf[k] = addIdent(*r.binding);
+        unnamed_.push_back(Unnamed{i, r.hash, true});
+        setOccurrence(Occurrences::kDefinition, r.nodeId, i);
+        enterTopLevel(i, r.hash);
+        break;
+      }
+      case TopStep::kBuiltIn: {
+        const std::string written(r.name);
+        const std::uint32_t i = identOf[k] = addIdent(syntax::Box<UniqueIdent>(
+            UniqueIdent{-1, syntax::NodeId{r.nodeId}, r.occ->srcLoc(), IDType::BuiltInID, written, written,
+                        syntax::PrologMode::PrologGround, syntax::BindType::LetBound}));
+        setOccurrence(Occurrences::kDefinition, r.nodeId, i);
+        enterTopLevel(i, r.hash);
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 RenameInfo RenameState::finish() {
   nameBindings();
   RenameInfo info;

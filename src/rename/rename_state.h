@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,13 +36,13 @@ class RenameState {
   // came before is a use of that; bindings made at top level stay visible
   // there.
   void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
-  // Fetches ahead the slots where a name of this hash is looked for, and
-  // the occurrence entry of a node.
-  void prefetch(std::uint32_t hash, std::int64_t nodeId) const {
-    visible_->prefetch(hash);
-    if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < occurrences_->dense.size())
-      __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(nodeId)], 1);
-  }
+  // The first pass's steps over the top-level declarations, collected in
+  // order (Scopes::collectInto), taken as one chain of steps at top level
+  // would take them: every binding numbered and visible at top level, every
+  // use resolved, or the first of them that fails. A name's steps depend
+  // only on the steps of the same name before them, so they are decided in
+  // groups of names on several threads, then carried out in order.
+  std::optional<RenameError> bindTopLevel(std::vector<Scopes::Request>& requests);
 
   // Whether some variable pattern refers to a channel or constructor.
   bool hasConstructorPatterns() const { return constructorPatterns_ != 0; }

@@ -107,26 +107,6 @@ void Scopes::useIdent(const LIdent& occ) {
   take(r);
 }
 
-void Scopes::replay(std::vector<Request>& requests) {
-  // The tables' slots for a name are fetched a few steps ahead.
-  constexpr std::size_t kAhead = 8;
-  for (std::size_t k = 0; k < requests.size(); ++k) {
-    if (k + kAhead < requests.size()) {
-      const Request& ahead = requests[k + kAhead];
-      module_.prefetch(ahead.hash, ahead.nodeId);
-      if (ahead.binding) {
-        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + 64);
-        __builtin_prefetch(cell + 128);
-      }
-    }
-    Request& r = requests[k];
-    if (r.op == Request::kFailure) std::rethrow_exception(r.failure);
-    take(r);
-  }
-}
-
 void Scopes::take(Request& r) {
   if (requests_) {
     // What a binding step would make, made here.

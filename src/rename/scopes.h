@@ -91,9 +91,9 @@ class Scopes {
     std::exception_ptr failure;                       // kFailure: what collecting the step raised
   };
   // From now on the steps are not taken but collected, in order, with the
-  // UniqueIdents they would make ready (on any thread); replay takes them.
+  // UniqueIdents they would make ready (on any thread);
+  // RenameState::bindTopLevel takes them.
   void collectInto(std::vector<Request>* requests) { requests_ = requests; }
-  void replay(std::vector<Request>& requests);
 
   // Binds the occurrence's name in the innermost scope with the given kind;
   // a variable named like a visible channel or constructor refers to it

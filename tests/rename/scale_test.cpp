@@ -125,5 +125,30 @@ TEST(Scale, NamesChosenOnSeveralThreadsStayDistinctInTheirPrologForms) {
   EXPECT_FALSE(info.usedNames.contains("x'2"));
 }
 
+// The first pass over a module large enough to take its steps in groups of
+// names on several threads stops at the first failing step in the
+// module's order, whichever group it is in.
+TEST(Scale, TheFirstFailingTopLevelStepIsReportedInOrder) {
+  const std::size_t n = 20000;
+  const auto module = [&](std::size_t redefinedAt, std::size_t unboundAt) {
+    return lines(n, [&](std::size_t i) {
+      if (i == redefinedAt) return std::string("f100 = 1\n");
+      if (i == unboundAt) return std::string("subtype S = Q\n");
+      return "f" + std::to_string(i) + " = " + (i > 0 ? "f" + std::to_string(i - 1) : std::string("0")) + "\n";
+    });
+  };
+  const std::pair<std::size_t, std::size_t> rows[] = {{15000, 17000}, {17000, 15000}};
+  const std::string expected[] = {"Redefinition of f100 @15001:1-15001:5", "Unbound Identifier :Q @15001:13-15001:14"};
+  for (std::size_t row = 0; row < 2; ++row) {
+    const auto run = renameText(module(rows[row].first, rows[row].second));
+    ASSERT_TRUE(run->parsed.has_value());
+    ASSERT_FALSE(run->renamed());
+    EXPECT_EQ(errorLine(run->error()), expected[row]);
+  }
+  const auto run = renameText(module(n, n));
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  EXPECT_EQ(run->ok().info.nameSupply, static_cast<std::int64_t>(n));
+}
+
 }  // namespace
 }  // namespace tarnik::rename_test
