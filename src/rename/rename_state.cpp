@@ -362,9 +362,23 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
       }
     }
   });
-  // Carried out in order, up to the first step that fails.
+  // Carried out in order, up to the first step that fails. The tables are
+  // large and the bindings were made on other threads: what a step needs
+  // is fetched a few steps ahead.
+  constexpr std::size_t kAhead = 8;
   std::vector<std::uint32_t> identOf(n, 0);
   for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) {
+      const Request& ahead = requests[k + kAhead];
+      visible_->prefetch(ahead.hash);
+      if (ahead.nodeId >= 0 && static_cast<std::uint64_t>(ahead.nodeId) < occurrences_->dense.size())
+        __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(ahead.nodeId)], 1);
+      if (ahead.binding) {
+        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + 64);
+      }
+    }
     Request& r = requests[k];
     const TopStep& step = steps[k];
     const std::string name(step.kind >= TopStep::kRedefinedTop ? r.name : std::string_view());
