@@ -234,13 +234,9 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
   if (mergeInLets) decls = mergeLets(std::move(decls));
   // A variable pattern at top level cannot refer to a channel or
-  // constructor, which is bound in the same scope; were it to, it would be
-  // in a pattern binding.
+  // constructor, which is bound in the same scope: only the second pass
+  // finds such patterns.
   std::vector<bool> withConstructorPatterns(decls.size(), false);
-  if (state.hasConstructorPatterns()) {
-    for (std::size_t k = 0; k < decls.size(); ++k)
-      withConstructorPatterns[k] = std::holds_alternative<PatBind>(decls[k].unLabel().alt);
-  }
   if (std::optional<RenameError> e = secondPass(state, decls, withConstructorPatterns))
     return RenameResult(std::in_place_index<0>, std::move(*e));
   RenameInfo info = state.finish();

@@ -233,7 +233,6 @@ void RenameState::apply(std::span<const Scopes::Event> events, std::span<const S
       }
       case Scopes::Event::kRefer:
         setOccurrence(Occurrences::kDefinition, e.nodeId, numberOf(e.target));
-        ++constructorPatterns_;
         break;
       case Scopes::Event::kUse:
         setOccurrence(Occurrences::kUse, e.nodeId, numberOf(e.target));

@@ -44,8 +44,6 @@ class RenameState {
   // groups of names on several threads, then carried out in order.
   std::optional<RenameError> bindTopLevel(std::vector<Scopes::Request>& requests);
 
-  // Whether some variable pattern refers to a channel or constructor.
-  bool hasConstructorPatterns() const { return constructorPatterns_ != 0; }
 
   // The state as a value, once the renaming is done: every binding gets
   // its new name here.
@@ -64,7 +62,6 @@ class RenameState {
   std::shared_ptr<Occurrences> occurrences_;
   std::shared_ptr<std::vector<UsedNameTable>> usedNames_;
   std::int64_t nameSupply_ = 0;
-  std::size_t constructorPatterns_ = 0;
   // A binding still to be named: its ident's number, the hash of its
   // written name, and whether it was bound at top level.
   struct Unnamed {

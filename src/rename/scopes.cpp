@@ -52,21 +52,12 @@ Scopes::Visible Scopes::visible(std::string_view name, std::uint32_t hash) const
 }
 
 void Scopes::record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind) {
-  const Event e{nodeId, target, kind, depth_ == 0};
-  if (!direct_) {
-    events_->push_back(e);
-    return;
-  }
-  // The binding, if any, is the stretch's only one.
-  direct_->apply({&e, 1}, {bindings_->data() + firstBinding_, bindings_->size() - firstBinding_});
-  bindings_->resize(firstBinding_);
+  events_->push_back(Event{nodeId, target, kind, depth_ == 0});
 }
 
 std::uint32_t Scopes::addBinding(syntax::Box<UniqueIdent> u, std::string_view name, std::uint32_t hash) {
   const std::uint32_t target = kLocal | static_cast<std::uint32_t>(bindings_->size() - firstBinding_);
   bindings_->push_back(Binding{std::move(u), name, hash});
-  // Taken at once, a binding at top level is visible there.
-  if (direct_ && depth_ == 0) return target;
   auto& slot = scopes_.insert(name, hash);
   undo_.push_back({slot.key(), hash, slot.value});
   slot.value = ScopeEntry{target, depth_};

@@ -8,8 +8,9 @@
 // nested scope is an undo log of the scope table rather than a copy of it,
 // so a scope costs what is bound in it.
 //
-// A Scopes renames one stretch of the module (the top-level declarations'
-// first pass, or one declaration's second pass) against its own scopes and,
+// A Scopes renames one stretch of the module (one declaration's second
+// pass; for the first pass it only collects the steps, see collectInto)
+// against its own scopes and,
 // read only, the module's top-level scope in a RenameState. What the steps
 // do to the numbers, new names and occurrence maps is recorded, in order,
 // as events, and RenameState::apply carries them out in the module's
@@ -60,10 +61,6 @@ class Scopes {
   };
 
   explicit Scopes(const RenameState& module) : module_(module) {}
-  // Steps whose effects `module` takes at once, as the first pass over the
-  // top-level declarations wants: every name is bound in the top-level
-  // scope, and the next declaration sees it there.
-  explicit Scopes(RenameState& module) : module_(module), direct_(&module) {}
 
   // Starts a stretch at top-level scope with the given modes: its events and
   // its bindings (UniqueIdents whose number and new name apply fills in) go
@@ -147,7 +144,6 @@ class Scopes {
   void record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind);
 
   const RenameState& module_;
-  RenameState* direct_ = nullptr;
   // The stretch's own scopes: written names (views of the tree's texts) to
   // what they stand for now.
   TextTable<ScopeEntry> scopes_;
