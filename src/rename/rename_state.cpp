@@ -254,6 +254,32 @@ std::size_t namePart(std::string_view form, std::size_t parts) {
   return static_cast<std::size_t>((std::uint64_t{UsedNameTable::hashOf(form.substr(0, end))} * parts) >> 32);
 }
 
+namespace {
+
+// Items 0 .. n - 1 ordered by their groups (groupOf[k] is item k's; all in
+// group 0 when groupOf is empty), in order within a group: group g's are
+// order[start[g]] .. order[start[g + 1] - 1].
+struct ByGroup {
+  std::vector<std::size_t> start;
+  std::vector<std::uint32_t> order;
+};
+
+ByGroup byGroup(std::size_t n, std::size_t groups, const std::vector<std::uint32_t>& groupOf) {
+  ByGroup b{std::vector<std::size_t>(groups + 1, 0), std::vector<std::uint32_t>(n)};
+  if (groupOf.empty()) {
+    b.start[1] = n;
+    for (std::size_t k = 0; k < n; ++k) b.order[k] = static_cast<std::uint32_t>(k);
+    return b;
+  }
+  for (std::uint32_t g : groupOf) ++b.start[g + 1];
+  for (std::size_t g = 0; g < groups; ++g) b.start[g + 1] += b.start[g];
+  std::vector<std::size_t> next(b.start.begin(), b.start.end() - 1);
+  for (std::size_t k = 0; k < n; ++k) b.order[next[groupOf[k]]++] = static_cast<std::uint32_t>(k);
+  return b;
+}
+
+}  // namespace
+
 void RenameState::nameBindings() {
   const std::size_t parts = partCount(unnamed_.size());
   usedNames_->clear();
@@ -273,21 +299,11 @@ void RenameState::nameBindings() {
       }
     });
   }
-  std::vector<std::size_t> start(parts + 1, 0);
-  if (parts == 1) start[1] = unnamed_.size();
-  for (std::uint32_t p : partOf) ++start[p + 1];
-  for (std::size_t k = 0; k < parts; ++k) start[k + 1] += start[k];
-  std::vector<std::uint32_t> order(unnamed_.size());
-  if (parts > 1) {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < unnamed_.size(); ++k) order[next[partOf[k]]++] = static_cast<std::uint32_t>(k);
-  } else {
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::uint32_t>(k);
-  }
+  const ByGroup inPart = byGroup(unnamed_.size(), parts, partOf);
   forEachPart(unnamed_.size(), [&](std::size_t part, std::size_t, std::size_t) {
     Namer namer(*idents_);
-    for (std::size_t k = start[part]; k < start[part + 1]; ++k) {
-      const Unnamed& b = unnamed_[order[k]];
+    for (std::size_t k = inPart.start[part]; k < inPart.start[part + 1]; ++k) {
+      const Unnamed& b = unnamed_[inPart.order[k]];
       namer.name(b.ident, b.hash, b.topLevel);
     }
     (*usedNames_)[part] = namer.takeTable();
@@ -296,12 +312,18 @@ void RenameState::nameBindings() {
   unnamed_.shrink_to_fit();
 }
 
-namespace {
-
 bool isBuiltInName(std::string_view name) {
   const std::vector<std::string_view>& names = builtInsRename();
   return std::find(names.begin(), names.end(), name) != names.end();
 }
+
+syntax::Box<UniqueIdent> builtInIdent(const Scopes::Request& r, syntax::PrologMode mode, syntax::BindType type) {
+  const std::string name(r.name);
+  return syntax::Box<UniqueIdent>(
+      UniqueIdent{-1, syntax::NodeId{r.nodeId}, r.occ->srcLoc(), IDType::BuiltInID, name, name, mode, type});
+}
+
+namespace {
 
 // What a first-pass step comes to, decided among the steps of its name.
 struct TopStep {
@@ -317,18 +339,12 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
   const std::size_t n = requests.size();
   const std::size_t groups = partCount(n);
   // The steps of every group, in order.
-  std::vector<std::uint32_t> groupOf(n, 0);
-  if (groups > 1)
-    for (std::size_t k = 0; k < n; ++k)
-      groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k].hash} * groups) >> 32);
-  std::vector<std::size_t> start(groups + 1, 0);
-  for (std::uint32_t g : groupOf) ++start[g + 1];
-  for (std::size_t g = 0; g < groups; ++g) start[g + 1] += start[g];
-  std::vector<std::uint32_t> order(n);
-  {
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (std::size_t k = 0; k < n; ++k) order[next[groupOf[k]]++] = static_cast<std::uint32_t>(k);
-  }
+  std::vector<std::uint32_t> groupOf(groups > 1 ? n : 0);
+  for (std::size_t k = 0; k < groupOf.size(); ++k)
+    groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k].hash} * groups) >> 32);
+  const ByGroup inGroup = byGroup(n, groups, groupOf);
+  const std::vector<std::size_t>& start = inGroup.start;
+  const std::vector<std::uint32_t>& order = inGroup.order;
   std::vector<TopStep> steps(n);
   forEachPart(n, [&](std::size_t group, std::size_t, std::size_t) {
     // The step that made each name of the group visible, plus one.
@@ -380,16 +396,15 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
     }
     Request& r = requests[k];
     const TopStep& step = steps[k];
-    const std::string name(step.kind >= TopStep::kRedefinedTop ? r.name : std::string_view());
     switch (step.kind) {
       case TopStep::kFailure:
         std::rethrow_exception(r.failure);
       case TopStep::kRedefinedTop:
-        return RenameError("Redefinition of toplevel name " + name, r.occ->srcLoc());
+        return RenameError("Redefinition of toplevel name " + std::string(r.name), r.occ->srcLoc());
       case TopStep::kRedefined:
-        return RenameError("Redefinition of " + name, r.occ->srcLoc());
+        return RenameError("Redefinition of " + std::string(r.name), r.occ->srcLoc());
       case TopStep::kUnbound:
-        return RenameError("Unbound Identifier :" + name, r.occ->srcLoc());
+        return RenameError("Unbound Identifier :" + std::string(r.name), r.occ->srcLoc());
       case TopStep::kUse:
         setOccurrence(Occurrences::kUse, r.nodeId, identOf[step.target]);
         break;
@@ -402,10 +417,8 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
         break;
       }
       case TopStep::kBuiltIn: {
-        const std::string written(r.name);
-        const std::uint32_t i = identOf[k] = addIdent(syntax::Box<UniqueIdent>(
-            UniqueIdent{-1, syntax::NodeId{r.nodeId}, r.occ->srcLoc(), IDType::BuiltInID, written, written,
-                        syntax::PrologMode::PrologGround, syntax::BindType::LetBound}));
+        const std::uint32_t i = identOf[k] =
+            addIdent(builtInIdent(r, syntax::PrologMode::PrologGround, syntax::BindType::LetBound));
         setOccurrence(Occurrences::kDefinition, r.nodeId, i);
         enterTopLevel(i, r.hash);
         break;

@@ -73,6 +73,11 @@ class RenameState {
   std::vector<std::uint32_t> numbers_;  // apply's: the numbers of the stretch's bindings
 };
 
+// Whether `name` is one of builtInsRename().
+bool isBuiltInName(std::string_view name);
+// The UniqueIdent of a built-in name at its first use in a scope, the step `r`.
+syntax::Box<UniqueIdent> builtInIdent(const Scopes::Request& r, syntax::PrologMode mode, syntax::BindType type);
+
 // The Prolog form of a name: every apostrophe written as _quote.
 std::string prologForm(std::string_view name);
 // Which of `parts` tables of names handed out holds the name whose Prolog

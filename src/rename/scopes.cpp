@@ -11,15 +11,6 @@ using syntax::IDType;
 using syntax::LIdent;
 using syntax::NodeId;
 
-namespace {
-
-bool isBuiltIn(std::string_view name) {
-  const std::vector<std::string_view>& names = builtInsRename();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-}  // namespace
-
 void Scopes::begin(std::vector<Event>* events, std::vector<Binding>* bindings,
                    syntax::PrologMode mode, syntax::BindType type) {
   events_ = events;
@@ -147,13 +138,9 @@ void Scopes::useStep(Request& r) {
     record(r.nodeId, v.target, Event::kUse);
     return;
   }
-  if (!isBuiltIn(r.name)) fail("Unbound Identifier :" + std::string(r.name), *r.occ);
+  if (!isBuiltInName(r.name)) fail("Unbound Identifier :" + std::string(r.name), *r.occ);
   // Recorded like a binding of this scope: later uses here find it.
-  const std::string name(r.name);
-  const std::uint32_t target = addBinding(
-      syntax::Box<UniqueIdent>(UniqueIdent{-1, NodeId{r.nodeId}, r.occ->srcLoc(), IDType::BuiltInID, name, name,
-                                           prologMode_, bindType_}),
-      r.name, r.hash);
+  const std::uint32_t target = addBinding(builtInIdent(r, prologMode_, bindType_), r.name, r.hash);
   record(r.nodeId, target, Event::kBuiltIn);
 }
 
