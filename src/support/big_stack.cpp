@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <cerrno>
 #include <exception>
-#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,21 +19,6 @@
 namespace tarnik::support {
 
 namespace {
-
-struct Job {
-  std::function<void()> body;
-  std::exception_ptr error;
-};
-
-void* runJob(void* p) {
-  auto* job = static_cast<Job*>(p);
-  try {
-    job->body();
-  } catch (...) {
-    job->error = std::current_exception();
-  }
-  return nullptr;
-}
 
 // The mapping of one thread stack: reserved without commitment, with an
 // inaccessible page at its low end so that an overflow faults at once.
@@ -64,36 +48,6 @@ class StackMapping {
  private:
   void* base_;
   std::size_t size_;
-};
-
-// One running thread on a stack of its own; joined at the latest when it
-// is destroyed, before its stack goes.
-class LargeStackThread {
- public:
-  LargeStackThread(std::function<void()> body, std::size_t bytes) : stack_(bytes), job_{std::move(body), nullptr} {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    int rc = pthread_attr_setstack(&attr, stack_.base(), stack_.size());
-    if (rc == 0) rc = pthread_create(&thread_, &attr, runJob, &job_);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start a thread");
-  }
-  ~LargeStackThread() { join(); }
-  LargeStackThread(const LargeStackThread&) = delete;
-  LargeStackThread& operator=(const LargeStackThread&) = delete;
-
-  // Waits for the thread; the exception its body threw, if any.
-  std::exception_ptr join() {
-    if (!joined_) pthread_join(thread_, nullptr);
-    joined_ = true;
-    return job_.error;
-  }
-
- private:
-  StackMapping stack_;
-  Job job_;
-  pthread_t thread_{};
-  bool joined_ = false;
 };
 
 // A thread on a stack of kLargeStackBytes that runs one job after another:
@@ -238,25 +192,11 @@ void runOnWorkers(std::size_t n, const std::function<void(std::size_t)>& body) {
 
 }  // namespace
 
-void runOnLargeStack(const std::function<void()>& body, std::size_t bytes) {
-  runEachOnLargeStack(1, [&body](std::size_t) { body(); }, bytes);
+void runOnLargeStack(const std::function<void()>& body) {
+  runOnWorkers(1, [&body](std::size_t) { body(); });
 }
 
-void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body, std::size_t bytes) {
-  if (bytes == kLargeStackBytes) return runOnWorkers(n, body);
-  std::vector<std::unique_ptr<LargeStackThread>> threads;
-  std::exception_ptr failure;
-  try {
-    threads.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) threads.push_back(std::make_unique<LargeStackThread>([&body, k] { body(k); }, bytes));
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  for (auto& t : threads) {
-    if (std::exception_ptr e = t->join(); e && !failure) failure = e;
-  }
-  if (failure) std::rethrow_exception(failure);
-}
+void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body) { runOnWorkers(n, body); }
 
 std::size_t processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 

@@ -15,28 +15,29 @@ namespace tarnik::support {
 // walked a level per frame, so the stack is reserved very large.
 inline constexpr std::size_t kLargeStackBytes = std::size_t{8} << 30;
 
-// Runs body on a new thread with a stack of `bytes` and waits for it. An
-// exception that body throws is rethrown in the caller.
-void runOnLargeStack(const std::function<void()>& body, std::size_t bytes = kLargeStackBytes);
+// Runs body on a thread with a stack of kLargeStackBytes and waits for it.
+// An exception that body throws is rethrown in the caller. The threads are
+// started once and run job after job; a job's committed stack is given back
+// when it ends.
+void runOnLargeStack(const std::function<void()>& body);
 
 // Runs body(0), ..., body(n - 1) at once, each on a thread of its own with
-// a stack of `bytes`, and waits for all of them. The first exception any of
-// them threw (or a failure to start one) is rethrown in the caller.
-void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body,
-                         std::size_t bytes = kLargeStackBytes);
+// such a stack, and waits for all of them. The first exception any of them
+// threw (or a failure to start one) is rethrown in the caller.
+void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body);
 
 // How many threads can run at once here (at least one).
 std::size_t processorCount();
 
 // f() run on a large stack; its result (or exception) handed back.
 template <class F>
-std::invoke_result_t<F&> withLargeStack(F&& f, std::size_t bytes = kLargeStackBytes) {
+std::invoke_result_t<F&> withLargeStack(F&& f) {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    runOnLargeStack([&f] { f(); }, bytes);
+    runOnLargeStack([&f] { f(); });
   } else {
     std::optional<R> result;
-    runOnLargeStack([&f, &result] { result.emplace(f()); }, bytes);
+    runOnLargeStack([&f, &result] { result.emplace(f()); });
     return std::move(*result);
   }
 }
