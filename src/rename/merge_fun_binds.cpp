@@ -1,6 +1,7 @@
 // Merging the clauses of functions: the parser makes every clause a FunBind
 // of its own, and adjacent clauses of one function become one FunBind here.
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "rename/rename.h"
@@ -65,9 +66,35 @@ std::vector<LDecl> mergeDecls(const std::vector<LDecl>& decls) {
   return out;
 }
 
+// As mergeDecls, on several threads: a long module is merged in parts. A
+// look at each declaration (and the one before it) reaches into the tree,
+// so finding where the groups begin takes most of the time.
 std::vector<LDecl> mergeTopLevel(std::vector<LDecl> decls) {
-  if (needsMerge(decls)) return mergeDecls(decls);
-  return decls;
+  const std::size_t n = decls.size();
+  std::vector<char> continues(n, 0);  // whether decls[k] is a clause of decls[k - 1]'s function
+  std::vector<char> found(partCount(n), 0);
+  forEachPart(n, [&](std::size_t part, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      continues[k] = k > 0 && sameFunction(decls[k - 1], decls[k]);
+      const auto* f = std::get_if<FunBind>(&decls[k].unLabel().alt);
+      if (continues[k] || (f && f->cases.size() != 1)) found[part] = 1;
+    }
+  });
+  if (std::find(found.begin(), found.end(), 1) == found.end()) return decls;
+  std::vector<std::size_t> starts;
+  for (std::size_t k = 0; k < n; ++k)
+    if (!continues[k]) starts.push_back(k);
+  const std::size_t groups = starts.size();
+  starts.push_back(n);
+  std::vector<std::vector<LDecl>> parts(partCount(groups));
+  forEachPart(groups, [&](std::size_t part, std::size_t from, std::size_t to) {
+    parts[part].reserve(to - from);
+    for (std::size_t g = from; g < to; ++g) parts[part].push_back(joinGroup(&decls[starts[g]], starts[g + 1] - starts[g]));
+  });
+  std::vector<LDecl> out;
+  out.reserve(groups);
+  for (std::vector<LDecl>& p : parts) std::move(p.begin(), p.end(), std::back_inserter(out));
+  return out;
 }
 
 // Most modules have nothing to merge inside their lets: a look through the

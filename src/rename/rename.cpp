@@ -177,13 +177,13 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
   return std::nullopt;
 }
 
-// The first pass: every top-level name bound, one declaration after the
-// other. What each step needs of the tree is made ready on several threads
-// first; the steps are then taken in order.
-std::optional<RenameError> firstPass(RenameState& state, const std::vector<LDecl>& decls) {
+// The first pass's steps: every top-level name bound, one declaration after
+// the other. What each step needs of the tree is made ready here, on
+// several threads; RenameState::bindTopLevel takes the steps.
+std::vector<Scopes::Request> firstPassSteps(const RenameState& state, const std::vector<LDecl>& decls) {
   std::vector<std::vector<Scopes::Request>> parts(partCount(decls.size()));
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
-    Scopes collecting(std::as_const(state));
+    Scopes collecting(state);
     Renamer renamer(collecting);
     collecting.collectInto(&parts[part]);
     collecting.setModes(PrologMode::PrologGround, BindType::LetBound);
@@ -203,8 +203,7 @@ std::optional<RenameError> firstPass(RenameState& state, const std::vector<LDecl
   for (const std::vector<Scopes::Request>& p : parts) total += p.size();
   requests.reserve(total);
   for (std::vector<Scopes::Request>& p : parts) std::move(p.begin(), p.end(), std::back_inserter(requests));
-  parts.clear();
-  return state.bindTopLevel(requests);
+  return requests;
 }
 
 // `m` is the caller's copy or the module handed over.
@@ -212,17 +211,30 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   // The UniqueIdents and the patched nodes come from large blocks, as the
   // parser's nodes do.
   const NodeArenaScope arena;
-  std::vector<LDecl> decls = mergeTopLevel(std::move(m.moduleDecls));
-  RenameState state(expectedNodeIds(decls));
+  // The state's tables are made while the clauses are merged.
+  const std::size_t nodeIds = expectedNodeIds(m.moduleDecls);
+  std::vector<LDecl> decls;
+  std::optional<RenameState> made;
+  support::runEachOnLargeStack(2, [&](std::size_t k) {
+    if (k == 0) {
+      const NodeArenaScope mergeArena;
+      decls = mergeTopLevel(std::move(m.moduleDecls));
+    } else {
+      made.emplace(nodeIds);
+    }
+  });
+  RenameState& state = *made;
   // The first pass reads nothing inside a let: whether any let has clauses
-  // to merge is found out at the same time, on other threads.
+  // to merge is found out on the other threads while its steps are taken
+  // in order on one.
+  std::vector<Scopes::Request> steps = firstPassSteps(state, decls);
   std::optional<RenameError> error;
   bool mergeInLets = false;
   std::exception_ptr failed[2];
   support::runEachOnLargeStack(2, [&](std::size_t k) {
     try {
       if (k == 0)
-        error = firstPass(state, decls);
+        error = state.bindTopLevel(steps);
       else
         mergeInLets = letsToMerge(decls);
     } catch (...) {
@@ -231,6 +243,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   });
   for (const std::exception_ptr& f : failed)
     if (f) std::rethrow_exception(f);
+  std::vector<Scopes::Request>().swap(steps);
   if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
   if (mergeInLets) decls = mergeLets(std::move(decls));
   // A variable pattern at top level cannot refer to a channel or

@@ -88,6 +88,27 @@ INSTANTIATE_TEST_SUITE_P(Table, Merge, ::testing::ValuesIn(kRows), [](const auto
   return n;
 });
 
+// A long module is merged in parts on several threads: groups of clauses
+// that meet where one part ends and the next begins are merged whole.
+TEST(Merge, ALongModuleMergesEveryGroupWhole) {
+  constexpr int kFunctions = 3000;
+  std::string src;
+  for (int f = 0; f < kFunctions; ++f)
+    for (int c = 0; c <= f % 3; ++c) src += "f" + std::to_string(f) + "(" + std::to_string(c) + ") = " + std::to_string(c) + "\n";
+  const grammar_test::ModuleRun parsed = grammar_test::parseText(src, false);
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const Module<FromParser> merged = rename::mergeFunBinds(parsed.module());
+  ASSERT_EQ(merged.moduleDecls.size(), std::size_t{kFunctions});
+  for (int f = 0; f < kFunctions; ++f) {
+    const auto* fun = std::get_if<FunBind>(&merged.moduleDecls[f].unLabel().alt);
+    ASSERT_NE(fun, nullptr) << f;
+    EXPECT_EQ(unIdent(fun->name.unLabel()), "f" + std::to_string(f));
+    ASSERT_EQ(fun->cases.size(), static_cast<std::size_t>(f % 3 + 1)) << f;
+    for (std::size_t c = 0; c < fun->cases.size(); ++c)
+      EXPECT_TRUE(dump(fun->cases[c]).starts_with("FunCase([[IntPat(" + std::to_string(c) + ")")) << f << " " << c;
+  }
+}
+
 // Merged clauses rename as one function, at top level and in a let.
 TEST(Merge, MergedClausesBindTheirNameOnce) {
   EXPECT_EQ(outcome("f(0) = 1\nf(n) = n\n"), "f=0:f:Fun:G:L n=1:n:Var:V:N n=1");
