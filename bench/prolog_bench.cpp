@@ -91,10 +91,10 @@ std::unique_ptr<Translated> frontEnd(const std::string& text) {
 // The fact file's text of a renamed module, as --prologOut makes it.
 std::string factText(const rename::Renamed& r) {
   return support::withLargeStack([&] {
-    support::Doc doc = prolog::mkResult("ok", "", 0, 0, 0);
-    prolog::cspToProlog(doc, r.module, true);
-    prolog::mkSymbolTable(doc, r.info);
-    return support::render(std::move(doc));
+    support::DocColumn docs(prolog::mkResult("ok", "", 0, 0, 0));
+    prolog::cspToProlog(docs, r.module, true);
+    prolog::mkSymbolTable(docs, r.info);
+    return support::joinLines(support::renderEach(std::move(docs)));
   });
 }
 

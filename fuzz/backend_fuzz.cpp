@@ -105,18 +105,18 @@ std::string normalisedFacts(const lexer::TokenList& tokens) {
   m.moduleDecls = withFlatPatterns(std::move(m.moduleDecls));
   rename::RenameResult reset = rename::renameModuleReset(m);
   if (!std::holds_alternative<rename::Renamed>(reset)) return "";
-  support::Doc facts;
+  support::DocColumn facts;
   prolog::cspToProlog(facts, std::get<rename::Renamed>(reset).module, false);
-  std::string text = support::render(std::move(facts));
+  std::string text = support::joinLines(support::renderEach(std::move(facts)));
   checkFactText(text);
   return text;
 }
 
 void checkFacts(const rename::Renamed& renamed) {
-  support::Doc file = prolog::mkResult("ok", "", 0, 0, 0);
+  support::DocColumn file(prolog::mkResult("ok", "", 0, 0, 0));
   prolog::cspToProlog(file, renamed.module, true);
   prolog::mkSymbolTable(file, renamed.info);
-  const std::string text = support::render(std::move(file));
+  const std::string text = support::joinLines(support::renderEach(std::move(file)));
   checkFactText(text);
   check(text.starts_with(":- dynamic module/4.\n:- dynamic parserVersionNum/1, parserVersionStr/1, parseResult/5.\n"
                          "'parserVersionStr'('0.6.1.1').\n'parseResult'('ok','',0,0,0).\n"),

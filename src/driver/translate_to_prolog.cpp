@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "driver/exception_handler.h"
 #include "driver/pipeline.h"
@@ -57,10 +58,10 @@ ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
   return ParsedModule{std::move(tokens), std::move(module)};
 }
 
-// The fact file's document, or the result document of a front-end error.
+// The fact file's documents, or the result document of a front-end error.
 // A failure of another kind, also one while a result document is made (a
 // scoping error whose location has no position), is left to the caller.
-support::Doc factFileDocument(const std::string& src, FactFileForm form) {
+support::DocColumn factFileDocuments(const std::string& src, FactFileForm form) {
   const bool full = form == FactFileForm::Full;
   try {
     auto trees = renamed(full ? parseFile(src) : parseFileWithoutSrcLoc(src), !full);
@@ -71,33 +72,51 @@ support::Doc factFileDocument(const std::string& src, FactFileForm form) {
       const std::int64_t line = syntax::getStartLine(at);
       const std::int64_t column = syntax::getStartCol(at);
       const std::int64_t offset = syntax::getStartOffset(at);
-      return prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset);
+      return support::DocColumn(prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset));
     }
-    support::Doc doc;
+    support::DocColumn docs;
     if (full) {
-      doc = prolog::mkResult("ok", "", 0, 0, 0);
-      prolog::cspToProlog(doc, trees->renamed->module, true);
-      prolog::mkSymbolTable(doc, trees->renamed->info);
+      docs = support::DocColumn(prolog::mkResult("ok", "", 0, 0, 0));
+      prolog::cspToProlog(docs, trees->renamed->module, true);
+      prolog::mkSymbolTable(docs, trees->renamed->info);
     } else {
-      prolog::cspToProlog(doc, trees->renamed->module, false);
+      prolog::cspToProlog(docs, trees->renamed->module, false);
     }
     keepUntilExit(std::move(trees));
-    return doc;
+    return docs;
   } catch (const parser::ParseException& e) {
     const lexer::AlexPosn& at = e.err.parseErrorPos;
-    return prolog::mkResult("parseError", e.err.parseErrorMsg, at.alexLine, at.alexCol, at.alexPos);
+    return support::DocColumn(prolog::mkResult("parseError", e.err.parseErrorMsg, at.alexLine, at.alexCol, at.alexPos));
   } catch (const lexer::LexException& e) {
     const lexer::AlexPosn& at = e.err.lexEPos;
-    return prolog::mkResult("lexError", e.err.lexEMsg, at.alexLine, at.alexCol, at.alexPos);
+    return support::DocColumn(prolog::mkResult("lexError", e.err.lexEMsg, at.alexLine, at.alexCol, at.alexPos));
   }
 }
 
-std::string exceptionResult(std::string_view text) { return support::render(prolog::mkResult("exception", text, 0, 0, 0)); }
+std::vector<std::string> exceptionResult(std::string_view text) {
+  return {support::render(prolog::mkResult("exception", text, 0, 0, 0))};
+}
+
+// The fact file's text in pieces, to be joined by line feeds.
+std::vector<std::string> factFileTexts(const std::string& src, FactFileForm form) {
+  try {
+    return support::renderEach(factFileDocuments(src, form));
+  } catch (const std::exception& e) {
+    return exceptionResult(e.what());
+  } catch (...) {
+    return exceptionResult("unknown exception");
+  }
+}
 
 int writeFactFile(const std::string& src, const std::string& out, FactFileForm form) {
-  const std::string text = factFileText(src, form);
+  const std::vector<std::string> texts = factFileTexts(src, form);
+  std::vector<std::string_view> pieces;
+  for (const std::string& t : texts) {
+    if (!pieces.empty()) pieces.push_back("\n");
+    pieces.push_back(t);
+  }
   try {
-    support::writeOutputFile(out, text, support::OutputEncoding::Locale);
+    support::writeOutputFile(out, pieces, support::OutputEncoding::Locale);
   } catch (const support::IoError& e) {
     writeStderr("output-file not written\n" + std::string(e.what()) + "\n");
     return 1;
@@ -143,15 +162,7 @@ int singleTerm(const std::optional<std::string>& src, std::string_view entry, Tr
 
 }  // namespace
 
-std::string factFileText(const std::string& src, FactFileForm form) {
-  try {
-    return support::render(factFileDocument(src, form));
-  } catch (const std::exception& e) {
-    return exceptionResult(e.what());
-  } catch (...) {
-    return exceptionResult("unknown exception");
-  }
-}
+std::string factFileText(const std::string& src, FactFileForm form) { return support::joinLines(factFileTexts(src, form)); }
 
 int translateToProlog(const std::string& src, const std::string& out) {
   return writeFactFile(src, out, FactFileForm::Full);

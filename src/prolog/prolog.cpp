@@ -40,11 +40,11 @@ constexpr std::array<std::string_view, 10> kDirectives{
 // raised, so it is the failure of the first item that fails, as in one
 // walk.
 template <class T, class F>
-void factsInOrder(support::Doc& out, const std::vector<T>& items, F fact) {
+void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact) {
   constexpr std::size_t kLeastRun = 2048;
   const std::size_t runs = std::min(support::processorCount(), items.size() / kLeastRun);
   if (runs < 2) {
-    Translator t(out);
+    Translator t(out.bottom());
     for (const T& item : items) fact(t, item);
     return;
   }
@@ -53,7 +53,7 @@ void factsInOrder(support::Doc& out, const std::vector<T>& items, F fact) {
     Translator t(parts[k]);
     for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
   });
-  out.appendAboveAll(std::move(parts));
+  out.appendRuns(std::move(parts));
 }
 
 void versionStrFact(TermWriter& w, const std::string& text) {
@@ -94,12 +94,12 @@ support::Doc mkResult(std::string_view status, std::string_view message, std::in
   return doc;
 }
 
-void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& m, bool full) {
+void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full) {
   if (full) {
     for (std::string_view d : kDirectives) out.appendAbove(support::text(d));
   }
   if (full) {
-    TermWriter w(out);
+    TermWriter w(out.bottom());
     w.beginFact();
     w.open("parserVersionNum");
     w.openList();
@@ -111,12 +111,16 @@ void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& 
   }
   factsInOrder(out, m.moduleDecls, [](Translator& t, const syntax::LDecl& d) { t.declarationFacts(d); });
   if (!full) return;
-  Translator t(out);
-  for (const std::string& p : m.modulePragmas) t.mkPragma(p);
-  for (const auto& [comment, loc] : m.moduleComments) t.mkComment(comment, loc);
+  {
+    Translator t(out.bottom());
+    for (const std::string& p : m.modulePragmas) t.mkPragma(p);
+  }
+  factsInOrder(out, m.moduleComments, [](Translator& t, const std::pair<syntax::Comment, syntax::SrcLoc>& c) {
+    t.mkComment(c.first, c.second);
+  });
 }
 
-void mkSymbolTable(support::Doc& out, const rename::RenameInfo& info) {
+void mkSymbolTable(support::DocColumn& out, const rename::RenameInfo& info) {
   std::vector<const syntax::UniqueIdent*> entries;
   info.forEachDefinition([&](std::int64_t, const syntax::UniqueIdent& u) { entries.push_back(&u); });
   factsInOrder(out, entries, [](Translator& t, const syntax::UniqueIdent* u) { t.mkSymbol(*u); });

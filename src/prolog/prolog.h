@@ -32,11 +32,13 @@ support::Doc mkResult(std::string_view status, std::string_view message, std::in
 // Appends below `out`: with `full`, the ten dynamic-predicate directives,
 // the front end's two version facts, the declaration facts, the pragma
 // facts and the comment facts; otherwise the declaration facts alone.
-void cspToProlog(support::Doc& out, const syntax::Module<syntax::FromRenaming>& m, bool full);
+// Long lists of facts are made in runs on several threads, which `out`
+// keeps apart.
+void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full);
 
 // Appends below `out` one symbol fact per entry of the renamer's
 // identDefinition table, in ascending node-id order.
-void mkSymbolTable(support::Doc& out, const rename::RenameInfo& info);
+void mkSymbolTable(support::DocColumn& out, const rename::RenameInfo& info);
 
 // The term of an expression followed by ".", on one line.
 support::Doc expressionFact(const syntax::LExp& e);

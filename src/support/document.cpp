@@ -162,4 +162,40 @@ std::string render(Doc d) {
   return std::move(out);
 }
 
+Doc& DocColumn::bottom() {
+  if (docs_.empty() || bottomIsRun_) {
+    docs_.emplace_back();
+    bottomIsRun_ = false;
+  }
+  return docs_.back();
+}
+
+DocColumn& DocColumn::appendRuns(std::vector<Doc> runs) {
+  for (Doc& r : runs) {
+    if (r.isEmpty()) continue;
+    docs_.push_back(std::move(r));
+    bottomIsRun_ = true;
+  }
+  return *this;
+}
+
+std::vector<std::string> renderEach(DocColumn c) {
+  std::vector<std::string> out;
+  for (Doc& d : c.docs_)
+    if (!d.isEmpty()) out.push_back(render(std::move(d)));
+  return out;
+}
+
+std::string joinLines(const std::vector<std::string>& texts) {
+  std::size_t size = 0;
+  for (const std::string& t : texts) size += t.size() + 1;
+  std::string out;
+  out.reserve(size);
+  for (const std::string& t : texts) {
+    if (&t != &texts.front()) out += '\n';
+    out += t;
+  }
+  return out;
+}
+
 }  // namespace tarnik::support

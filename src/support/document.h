@@ -94,4 +94,37 @@ Doc braces(Doc d);
 // (1.5) would only matter to a layout choice, which no document has.
 std::string render(Doc d);
 
+// Documents one below another, each in a buffer of its own: long runs made
+// apart (on several threads) are written out in turn, never copied into
+// one buffer first. Each document's lines stand below the lines of the one
+// before; they never share a line, as above lets a short line and the
+// indented line after it do.
+class DocColumn {
+ public:
+  DocColumn() = default;
+  explicit DocColumn(Doc top) { docs_.push_back(std::move(top)); }
+
+  // The bottom document, which further lines are written into: a fresh
+  // one below runs kept apart.
+  Doc& bottom();
+  DocColumn& appendAbove(Doc d) {
+    bottom().appendAbove(std::move(d));
+    return *this;
+  }
+  // Each of `runs` below the others, in its own buffer.
+  DocColumn& appendRuns(std::vector<Doc> runs);
+
+  // The renderings of the documents that are not empty, top to bottom, to
+  // be joined by line feeds.
+  friend std::vector<std::string> renderEach(DocColumn c);
+
+ private:
+  std::vector<Doc> docs_;
+  bool bottomIsRun_ = false;  // the last of docs_ came from appendRuns
+};
+
+std::vector<std::string> renderEach(DocColumn c);
+// The renderings joined by line feeds.
+std::string joinLines(const std::vector<std::string>& texts);
+
 }  // namespace tarnik::support

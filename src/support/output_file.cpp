@@ -46,13 +46,21 @@ int writeAll(int fd, std::string_view bytes) {
 }  // namespace
 
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding) {
+  writeOutputFile(path, std::span<const std::string_view>(&utf8Text, 1), encoding);
+}
+
+void writeOutputFile(const std::string& path, std::span<const std::string_view> pieces, OutputEncoding encoding) {
   // Converted only where the locale's encoding is not UTF-8: an output can be
-  // far larger than its input, and a copy of it is not free.
+  // far larger than its input, and a copy of it is not free. The pieces are
+  // converted as one text, as an encoding may carry a state across them.
   std::string converted;
-  std::string_view bytes = utf8Text;
+  std::string_view joined;
   if (encoding == OutputEncoding::Locale && !localeIsUtf8()) {
-    converted = encodeLocaleText(utf8Text, path);
-    bytes = converted;
+    std::string text;
+    for (std::string_view p : pieces) text.append(p);
+    converted = encodeLocaleText(text, path);
+    joined = converted;
+    pieces = std::span<const std::string_view>(&joined, 1);
   }
 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -71,9 +79,11 @@ void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputE
     throw IoError(ioErrorText(path, operation, err));
   };
 
-  if (const int err = writeAll(fd, bytes); err != 0) {
-    ::close(fd);
-    fail("hPutStr", err);
+  for (std::string_view bytes : pieces) {
+    if (const int err = writeAll(fd, bytes); err != 0) {
+      ::close(fd);
+      fail("hPutStr", err);
+    }
   }
   // close may be the first to report a failed write (for instance on a
   // network file system); the file is then as incomplete as after a write.

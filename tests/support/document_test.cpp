@@ -154,6 +154,36 @@ TEST(DocumentLaws, LongLinesAreNeverBroken) {
 
 // A writer growing one document fact by fact, and a term growing to the
 // right, take time in proportion to their text.
+// A column of documents, some kept apart as runs, renders in pieces that
+// joined by line feeds are the rendering of all of them one above another
+// (none of these starts with an indented line, which above may let share
+// the line before); text added below runs goes below them, and empty
+// documents vanish.
+TEST(DocumentColumns, RenderAsTheirDocumentsAboveOneAnother) {
+  const std::function<Doc()> docs[] = {
+      [] { return t("a"); },
+      [] { return above(t("b"), nest(2, t("c"))); },
+      [] { return Doc(); },
+      [] { return t(""); },
+      [] { return beside(t("x"), above(t("y"), nest(-1, t("z")))); },
+  };
+  constexpr std::size_t n = std::size(docs);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& a = docs[k];
+    const auto& b = docs[(k + 1) % n];
+    const auto& c = docs[(k + 2) % n];
+    DocColumn column(a());
+    column.appendRuns({b(), Doc(), c()});
+    column.appendAbove(t("below"));
+    column.appendRuns({});
+    column.bottom().append(" and after");
+    column.appendRuns({a()});
+    const Doc whole = above(above(above(above(a(), b()), c()), t("below and after")), a());
+    EXPECT_EQ(joinLines(renderEach(std::move(column))), render(whole)) << k;
+  }
+  EXPECT_EQ(renderEach(DocColumn()), std::vector<std::string>{});
+}
+
 TEST(DocumentScale, GrowingInPlaceIsLinear) {
   const auto start = std::chrono::steady_clock::now();
   Doc file;
