@@ -42,7 +42,7 @@ void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& mod
     support::writeOutputFile(*t.xmlOut, xml::moduleToXMLDocument(module), support::OutputEncoding::Locale);
   }
   if (t.prettyOut) {
-    support::writeOutputFile(*t.prettyOut, pretty::prettyText(module), support::OutputEncoding::Locale);
+    support::writeOutputLines(*t.prettyOut, pretty::prettyTexts(module), support::OutputEncoding::Locale);
   }
 }
 

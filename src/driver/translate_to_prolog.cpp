@@ -110,13 +110,8 @@ std::vector<std::string> factFileTexts(const std::string& src, FactFileForm form
 
 int writeFactFile(const std::string& src, const std::string& out, FactFileForm form) {
   const std::vector<std::string> texts = factFileTexts(src, form);
-  std::vector<std::string_view> pieces;
-  for (const std::string& t : texts) {
-    if (!pieces.empty()) pieces.push_back("\n");
-    pieces.push_back(t);
-  }
   try {
-    support::writeOutputFile(out, pieces, support::OutputEncoding::Locale);
+    support::writeOutputLines(out, texts, support::OutputEncoding::Locale);
   } catch (const support::IoError& e) {
     writeStderr("output-file not written\n" + std::string(e.what()) + "\n");
     return 1;

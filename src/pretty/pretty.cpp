@@ -53,38 +53,29 @@ void appendDeclarations(std::string& out, bool& anyLine, std::span<const LDecl> 
 
 }  // namespace
 
-std::string moduleText(const std::vector<LDecl>& moduleDecls) {
+std::vector<std::string> moduleTexts(const std::vector<LDecl>& moduleDecls) {
   // A long module is printed in runs of declarations on several threads
   // (with large stacks, as trees may be deep): no declaration's text
   // depends on another's. A failure is that of the first run that failed,
   // and so of the first declaration that cannot be printed.
   constexpr std::size_t kLeastRun = 2048;
-  const std::size_t runs = std::min(support::processorCount(), moduleDecls.size() / kLeastRun);
-  std::string out;
-  bool anyLine = false;
-  if (runs < 2) {
-    appendDeclarations(out, anyLine, moduleDecls);
-    return out;
-  }
+  const std::size_t runs = std::max<std::size_t>(1, std::min(support::processorCount(), moduleDecls.size() / kLeastRun));
   std::vector<std::string> texts(runs);
   std::vector<char> anyLines(runs, 0);
-  support::runEachOnLargeStack(runs, [&](std::size_t k) {
+  const auto print = [&](std::size_t k) {
     const std::span<const LDecl> run(moduleDecls.data() + k * moduleDecls.size() / runs,
                                      moduleDecls.data() + (k + 1) * moduleDecls.size() / runs);
     bool any = false;
     appendDeclarations(texts[k], any, run);
     anyLines[k] = any;
-  });
-  std::size_t size = runs;
-  for (const std::string& t : texts) size += t.size();
-  out.reserve(size);
-  for (std::size_t k = 0; k < runs; ++k) {
-    if (!anyLines[k]) continue;
-    if (anyLine) out += '\n';
-    out += texts[k];
-    std::string().swap(texts[k]);
-    anyLine = true;
-  }
+  };
+  if (runs == 1)
+    print(0);
+  else
+    support::runEachOnLargeStack(runs, print);
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < runs; ++k)
+    if (anyLines[k]) out.push_back(std::move(texts[k]));
   return out;
 }
 

@@ -97,11 +97,17 @@ Doc pPrintCompGen(bool replicatorForm, const syntax::LCompGen& g);
 Doc separateGen(bool replicatorForm, const std::vector<syntax::LCompGen>& gens);
 
 // The text of --prettyOut: the module's document rendered (declaration by
-// declaration, a long module on several threads).
-std::string moduleText(const std::vector<syntax::LDecl>& moduleDecls);
+// declaration, a long module on several threads), in pieces to be joined
+// by line feeds.
+std::vector<std::string> moduleTexts(const std::vector<syntax::LDecl>& moduleDecls);
+template <class Phase>
+std::vector<std::string> prettyTexts(const syntax::Module<Phase>& m) {
+  return moduleTexts(m.moduleDecls);
+}
+// The same joined.
 template <class Phase>
 std::string prettyText(const syntax::Module<Phase>& m) {
-  return moduleText(m.moduleDecls);
+  return support::joinLines(moduleTexts(m.moduleDecls));
 }
 
 }  // namespace tarnik::pretty

@@ -1,5 +1,7 @@
 #include "support/output_file.h"
 
+#include <span>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,11 +47,10 @@ int writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding) {
-  writeOutputFile(path, std::span<const std::string_view>(&utf8Text, 1), encoding);
-}
+namespace {
 
-void writeOutputFile(const std::string& path, std::span<const std::string_view> pieces, OutputEncoding encoding) {
+// The file holding `pieces` one after the other.
+void writePieces(const std::string& path, std::span<const std::string_view> pieces, OutputEncoding encoding) {
   // Converted only where the locale's encoding is not UTF-8: an output can be
   // far larger than its input, and a copy of it is not free. The pieces are
   // converted as one text, as an encoding may carry a state across them.
@@ -89,6 +90,21 @@ void writeOutputFile(const std::string& path, std::span<const std::string_view> 
   // network file system); the file is then as incomplete as after a write.
   if (::close(fd) != 0 && errno != EINTR) fail("hClose", errno);
   inProgressPath = nullptr;
+}
+
+}  // namespace
+
+void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding) {
+  writePieces(path, std::span<const std::string_view>(&utf8Text, 1), encoding);
+}
+
+void writeOutputLines(const std::string& path, const std::vector<std::string>& texts, OutputEncoding encoding) {
+  std::vector<std::string_view> pieces;
+  for (const std::string& t : texts) {
+    if (!pieces.empty()) pieces.push_back("\n");
+    pieces.push_back(t);
+  }
+  writePieces(path, pieces, encoding);
 }
 
 void writeStandardStream(int fd, std::string_view bytes) {

@@ -1,9 +1,9 @@
 // Output files that are either written completely or not left behind.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarnik::support {
 
@@ -16,9 +16,9 @@ enum class OutputEncoding { Locale, Utf8 };
 // file is removed (when `path` names a regular file) and IoError is thrown
 // ("<path>: hPutStr: resource exhausted (No space left on device)").
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding);
-// The same for the text made of `pieces` in order, written one after the
-// other (a long text made in parts is not joined first).
-void writeOutputFile(const std::string& path, std::span<const std::string_view> pieces, OutputEncoding encoding);
+// The same for the text of `texts` joined by line feeds, written one after
+// the other (a long text made in parts is not joined first).
+void writeOutputLines(const std::string& path, const std::vector<std::string>& texts, OutputEncoding encoding);
 
 // Writes the bytes to standard output or standard error (file descriptor 1
 // or 2) and checks that they all arrived; IoError names "<stdout>" or

@@ -46,8 +46,10 @@ TEST(LongModules, FactsStandInTheOrderOfWhatTheyTranslate) {
   TempDir dir;
   const std::string src = (dir.path() / "long.csp").string();
   std::string text;
-  for (int i = 0; i < kDeclarations; ++i)
-    text += "x" + std::to_string(i) + " = " + std::to_string(i) + " -- c" + std::to_string(i) + "\n";
+  for (int i = 0; i < kDeclarations; ++i) {
+    const std::string n = std::to_string(i);
+    text.append("x").append(n).append(" = ").append(n).append(" -- c").append(n).append("\n");
+  }
   tarnik::testing::writeFile(src, text);
 
   const std::string out = (dir.path() / "long.pl").string();
