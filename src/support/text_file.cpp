@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "support/fatal.h"
+#include "support/prefault.h"
 #include "support/unicode.h"
 
 namespace tarnik::support {
@@ -151,7 +152,14 @@ class SourceText {
       cv_.emplace("UTF-8", codeset);
       if (!cv_->ok()) throw IoError(unsupported(path, "readFile", "UTF-8", codeset));
     }
-    if (expected > 0) grow(expected);
+    if (expected > 0) {
+      grow(expected);
+      // Fresh memory is slow to back one page at a time (support/prefault.h):
+      // the room for a file of known size is backed on several threads
+      // before the text is copied into it.
+      Prefault backing;
+      backing.start(text_.data(), std::min(expected, text_.capacity()));
+    }
   }
 
   void add(std::string_view bytes) {
