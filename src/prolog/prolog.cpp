@@ -41,15 +41,17 @@ constexpr std::array<std::string_view, 10> kDirectives{
 // walk.
 template <class T, class F>
 void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact) {
-  constexpr std::size_t kLeastRun = 2048;
-  const std::size_t runs = std::min(support::processorCount(), items.size() / kLeastRun);
-  if (runs < 2) {
+  constexpr std::size_t kLeastRun = 512;
+  const std::size_t threads = std::min(support::processorCount(), items.size() / kLeastRun);
+  if (threads < 2) {
     Translator t(out.bottom());
     for (const T& item : items) fact(t, item);
     return;
   }
+  // More runs than threads: items differ in size.
+  const std::size_t runs = 4 * threads;
   std::vector<support::Doc> parts(runs);
-  support::runEachOnLargeStack(runs, [&](std::size_t k) {
+  support::runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
     Translator t(parts[k]);
     for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
   });

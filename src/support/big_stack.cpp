@@ -198,6 +198,22 @@ void runOnLargeStack(const std::function<void()>& body) {
 
 void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body) { runOnWorkers(n, body); }
 
+void runPartsOnLargeStack(std::size_t parts, std::size_t threads, const std::function<void(std::size_t)>& body) {
+  std::vector<std::exception_ptr> failures(parts);
+  std::atomic<std::size_t> next{0};
+  runOnWorkers(std::min(parts, std::max<std::size_t>(threads, 1)), [&](std::size_t) {
+    for (std::size_t k; (k = next++) < parts;) {
+      try {
+        body(k);
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    }
+  });
+  for (const std::exception_ptr& f : failures)
+    if (f) std::rethrow_exception(f);
+}
+
 std::size_t processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 }  // namespace tarnik::support

@@ -26,6 +26,12 @@ void runOnLargeStack(const std::function<void()>& body);
 // threw (or a failure to start one) is rethrown in the caller.
 void runEachOnLargeStack(std::size_t n, const std::function<void(std::size_t)>& body);
 
+// Runs body(0), ..., body(parts - 1) on up to `threads` threads with such
+// stacks, each thread taking the next part when done with one (parts
+// differ in size), and waits for all of them. The exception of the first
+// part that threw (or a failure to start a thread) is rethrown.
+void runPartsOnLargeStack(std::size_t parts, std::size_t threads, const std::function<void(std::size_t)>& body);
+
 // How many threads can run at once here (at least one).
 std::size_t processorCount();
 

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace tarnik::support {
 namespace {
@@ -34,6 +37,32 @@ TEST(LargeStack, HoldsSeveralGibibytes) {
 TEST(LargeStack, ResultsAndErrorsComeBack) {
   EXPECT_EQ(withLargeStack([] { return 42; }), 42);
   EXPECT_THROW(runOnLargeStack([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+// Parts shared out among fewer threads: each runs once, on a large stack,
+// and the failure raised is the first part's that failed, whichever
+// thread ran it and whenever.
+TEST(LargeStack, PartsRunOnceEachAndTheFirstFailureComesBack) {
+  std::vector<std::atomic<int>> ran(40);
+  runPartsOnLargeStack(ran.size(), 3, [&](std::size_t k) {
+    EXPECT_GE(ownStackSize(), std::size_t{4} << 30);
+    ++ran[k];
+  });
+  for (const std::atomic<int>& r : ran) EXPECT_EQ(r.load(), 1);
+  for (int round = 0; round < 10; ++round) {
+    try {
+      runPartsOnLargeStack(40, 4, [](std::size_t k) {
+        if (k == 31) throw std::runtime_error("31");
+        if (k == 9) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          throw std::runtime_error("9");
+        }
+      });
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "9");
+    }
+  }
 }
 
 // Resident memory of this process, in bytes.
