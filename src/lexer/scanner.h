@@ -1,7 +1,10 @@
 // Internal interface of the generated scanner.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -9,14 +12,37 @@
 
 namespace tarnik::lexer {
 
+// Where a scan that returned no error ended, counted from the start of
+// its text: a scan starts at offset 0, line 1, column 1, token id 0.
+struct ScanEnd {
+  bool normal = true;          // in the ordinary condition (not after "|=", inside ":[ ... ]" or before a formula)
+  std::size_t bytes = 0;       // how far the scan read
+  std::int32_t chars = 0;      // the character offset there
+  std::int32_t line = 1;       // its line
+  std::int32_t lineStart = 0;  // the character offset of that line's start
+  std::int32_t tokens = 0;     // how many tokens were made
+};
+
 struct ScanOutput {
   std::vector<Token> tokens;
   std::vector<SkippedText> skipped;
+  ScanEnd end;
+};
+
+struct ScanOptions {
+  // Byte offsets into the text, ascending, each just after a newline. The
+  // scan ends at the first of them that it reaches in the ordinary
+  // condition between two tokens (having made the newline's token); one
+  // that falls inside a token is passed.
+  std::span<const std::size_t> stops = {};
+  // Whether the token list is backed by memory ahead of the scanner on
+  // other threads (support/prefault.h).
+  bool backAhead = true;
 };
 
 // Scans valid UTF-8 text that is followed in memory by a 0 byte (as the
 // text of a std::string is); token texts view `text`. Returns the first
-// error, if any.
-std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out);
+// error, if any; otherwise out.end tells where the scan ended.
+std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out, ScanOptions options = {});
 
 }  // namespace tarnik::lexer

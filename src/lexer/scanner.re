@@ -13,11 +13,14 @@
 
 #include "lexer/scanner.h"
 
+#include "lexer/parts.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
+#include "support/big_stack.h"
 #include "support/prefault.h"
 #include "support/text_file.h"
 #include "support/unicode.h"
@@ -59,8 +62,15 @@ char32_t charAt(const unsigned char* p) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, ScanOutput& out)
-      : buf_(reinterpret_cast<const Byte*>(text.data())), lim_(buf_ + text.size()), cur_(buf_), out_(out) {}
+  Scanner(std::string_view text, ScanOutput& out, ScanOptions options)
+      : buf_(reinterpret_cast<const Byte*>(text.data())),
+        lim_(buf_ + text.size()),
+        cur_(buf_),
+        out_(out),
+        stops_(options.stops),
+        backAhead_(options.backAhead) {
+    nextStop_ = stops_.empty() ? kNoStop : stops_.front();
+  }
   // The slots backed ahead and left unused are given back.
   ~Scanner() {
     ahead_.wait();
@@ -73,7 +83,23 @@ class Scanner {
 
   std::optional<LexError> run();
 
+  ScanEnd end() const {
+    return ScanEnd{cond_ == yycNormal, static_cast<std::size_t>(cur_ - buf_), pos_, line_, lineStart_, count_};
+  }
+
  private:
+  static constexpr std::size_t kNoStop = std::numeric_limits<std::size_t>::max();
+
+  // Called after a newline in the ordinary condition once the scan has come
+  // as far as the next stop: whether it is at that stop. Stops passed inside
+  // a token are dropped.
+  bool atStop() {
+    const auto at = static_cast<std::size_t>(cur_ - buf_);
+    while (!stops_.empty() && stops_.front() < at) stops_ = stops_.subspan(1);
+    nextStop_ = stops_.empty() ? kNoStop : stops_.front();
+    return nextStop_ == at;
+  }
+
   AlexPosn posn() const { return AlexPosn{pos_, line_, pos_ - lineStart_ + 1}; }
 
   // Moves the position over the characters in [from, to); returns their number.
@@ -154,6 +180,9 @@ class Scanner {
   std::size_t aheadEnd_ = 0;  // and those below this are being backed by `ahead_`
   support::Prefault ahead_;
   int cond_ = yycNormal;
+  std::span<const std::size_t> stops_;  // those not passed yet
+  std::size_t nextStop_;                // the first of them, or kNoStop
+  const bool backAhead_;
 };
 
 // The token list is full up to its backed slots. When it is full to its
@@ -176,6 +205,10 @@ void Scanner::makeRoom(const Byte* at) {
     const auto rest = static_cast<std::size_t>(lim_ - at);
     const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
     tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
+  }
+  if (!backAhead_) {
+    backed_ = tokens.capacity();
+    return;
   }
   constexpr std::size_t kLeastStep = (std::size_t{64} << 10) / sizeof(Token);
   const std::size_t step = std::max(tokens.capacity() / 32, kLeastStep);
@@ -274,7 +307,12 @@ std::optional<LexError> Scanner::run() {
       <*> * { return error("lexical error at " + describeChar(charAt(tok))); }
       <*> "{-" { READER(blockComment); }
 
-      <Normal> "\n"                     { emitNewline(tok); cur_ = YYCURSOR; continue; }
+      <Normal> "\n" {
+        emitNewline(tok);
+        cur_ = YYCURSOR;
+        if (static_cast<std::size_t>(cur_ - buf_) >= nextStop_ && atStop()) return std::nullopt;
+        continue;
+      }
       <Normal> blank+                   { FLAT(T_WhiteSpace); }
       <Normal> "--" [^\n]*              { TOKEN(L_LComment); }
 
@@ -428,8 +466,11 @@ std::optional<LexError> Scanner::run() {
 
 }  // namespace
 
-std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out) {
-  return Scanner(text, out).run();
+std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out, ScanOptions options) {
+  Scanner scanner(text, out, options);
+  std::optional<LexError> err = scanner.run();
+  if (!err) out.end = scanner.end();
+  return err;
 }
 
 LexResult lexPlain(std::string utf8Text) {
@@ -439,6 +480,10 @@ LexResult lexPlain(std::string utf8Text) {
   if (!support::isValidUtf8(utf8Text)) {
     support::DecodedText d = support::decodeUtf8(utf8Text);
     utf8Text = support::encodeUtf8(std::u32string_view(d.chars.data(), d.chars.size()));
+  }
+  const std::size_t bytes = utf8Text.size();
+  if (const std::size_t parts = std::min(support::processorCount(), bytes / kLeastPartBytes); parts > 1) {
+    return lexInParts(std::move(utf8Text), bytes / parts);
   }
   auto owner = std::make_shared<const std::string>(std::move(utf8Text));
   // Room for one token per three bytes covers real sources, which have one
