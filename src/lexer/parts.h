@@ -13,8 +13,13 @@
 // began. From the first part that fails the text is scanned again, in one
 // scan that ends at the first later cut it reaches in the ordinary
 // condition, so a bad cut costs the scan of about one part; its error, if
-// it has one, is the whole scan's first. The parts are joined with their
-// ids, offsets and lines moved into place.
+// it has one, is the whole scan's first.
+//
+// This first pass only counts tokens and finds where each scan ends. The
+// token list is then made at its full size, and a second pass scans each
+// part (or stretch) again on its own thread, from the id, offset and line
+// the first pass found for it, straight into its place in the list: one
+// list, backed by memory on several threads, and no copy of it.
 #pragma once
 
 #include <cstddef>

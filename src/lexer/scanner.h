@@ -12,15 +12,14 @@
 
 namespace tarnik::lexer {
 
-// Where a scan that returned no error ended, counted from the start of
-// its text: a scan starts at offset 0, line 1, column 1, token id 0.
+// Where a scan that returned no error ended: its state there.
 struct ScanEnd {
   bool normal = true;          // in the ordinary condition (not after "|=", inside ":[ ... ]" or before a formula)
-  std::size_t bytes = 0;       // how far the scan read
+  std::size_t bytes = 0;       // how far the scan read into its text
   std::int32_t chars = 0;      // the character offset there
   std::int32_t line = 1;       // its line
   std::int32_t lineStart = 0;  // the character offset of that line's start
-  std::int32_t tokens = 0;     // how many tokens were made
+  std::int32_t tokens = 0;     // the id the next token would have
 };
 
 struct ScanOutput {
@@ -35,9 +34,17 @@ struct ScanOptions {
   // condition between two tokens (having made the newline's token); one
   // that falls inside a token is passed.
   std::span<const std::size_t> stops = {};
-  // Whether the token list is backed by memory ahead of the scanner on
-  // other threads (support/prefault.h).
-  bool backAhead = true;
+  // Where the text begins, at the start of a line, in a longer text that
+  // holds it: its character offset, its line and the id of its first token.
+  std::int32_t firstChar = 0;
+  std::int32_t firstLine = 1;
+  std::int32_t firstId = 0;
+  // Where the tokens go: appended to the output's list, into the slots
+  // from `slots` on (which hold tokens, and as many as the scan makes), or
+  // nowhere when only their number and the end are wanted (no skipped text
+  // is kept then either).
+  enum class Tokens { List, Slots, Count } tokens = Tokens::List;
+  Token* slots = nullptr;
 };
 
 // Scans valid UTF-8 text that is followed in memory by a 0 byte (as the

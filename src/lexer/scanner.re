@@ -60,6 +60,9 @@ char32_t charAt(const unsigned char* p) {
   return static_cast<char32_t>(((p[0] & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
 }
 
+using Tokens = ScanOptions::Tokens;
+
+template <Tokens kTokens>
 class Scanner {
  public:
   Scanner(std::string_view text, ScanOutput& out, ScanOptions options)
@@ -67,8 +70,12 @@ class Scanner {
         lim_(buf_ + text.size()),
         cur_(buf_),
         out_(out),
-        stops_(options.stops),
-        backAhead_(options.backAhead) {
+        pos_(options.firstChar),
+        line_(options.firstLine),
+        lineStart_(options.firstChar),
+        count_(options.firstId),
+        slot_(options.slots),
+        stops_(options.stops) {
     nextStop_ = stops_.empty() ? kNoStop : stops_.front();
   }
   // The slots backed ahead and left unused are given back.
@@ -122,8 +129,13 @@ class Scanner {
   }
 
   void push(PrimToken cls, AlexPosn start, std::int32_t len, const Byte* from, const Byte* to) {
-    if (out_.tokens.size() == backed_) makeRoom(from);
-    out_.tokens.push_back(Token{TokenId{count_++}, start, len, cls, text(from, to)});
+    if constexpr (kTokens == Tokens::List) {
+      if (out_.tokens.size() == backed_) makeRoom(from);
+      out_.tokens.push_back(Token{TokenId{count_}, start, len, cls, text(from, to)});
+    } else if constexpr (kTokens == Tokens::Slots) {
+      *slot_++ = Token{TokenId{count_}, start, len, cls, text(from, to)};
+    }
+    ++count_;
   }
 
   // A token of any text.
@@ -151,7 +163,8 @@ class Scanner {
 
   void skip(const Byte* from, const Byte* to) {
     advance(from, to);
-    auto before = static_cast<std::uint32_t>(out_.tokens.size());
+    if constexpr (kTokens == Tokens::Count) return;
+    auto before = static_cast<std::uint32_t>(count_);
     auto& sk = out_.skipped;
     const char* at = reinterpret_cast<const char*>(from);
     if (!sk.empty() && sk.back().beforeToken == before && sk.back().text.data() + sk.back().text.size() == at) {
@@ -172,17 +185,17 @@ class Scanner {
   const Byte* const lim_;  // *lim_ is the 0 that ends every std::string
   const Byte* cur_;
   ScanOutput& out_;
-  std::int32_t pos_ = 0;        // character offset of cur_
-  std::int32_t line_ = 1;
-  std::int32_t lineStart_ = 0;  // character offset of the current line's start
-  std::int32_t count_ = 0;
+  std::int32_t pos_;        // character offset of cur_
+  std::int32_t line_;
+  std::int32_t lineStart_;  // character offset of the current line's start
+  std::int32_t count_;      // the next token's id
+  Token* slot_;             // where the next token goes, with Tokens::Slots
   std::size_t backed_ = 0;    // the token list's slots below this are backed by memory
   std::size_t aheadEnd_ = 0;  // and those below this are being backed by `ahead_`
   support::Prefault ahead_;
   int cond_ = yycNormal;
   std::span<const std::size_t> stops_;  // those not passed yet
   std::size_t nextStop_;                // the first of them, or kNoStop
-  const bool backAhead_;
 };
 
 // The token list is full up to its backed slots. When it is full to its
@@ -195,7 +208,8 @@ class Scanner {
 // more is backed than is used.
 static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructible_v<Token>);
 
-void Scanner::makeRoom(const Byte* at) {
+template <Tokens kTokens>
+void Scanner<kTokens>::makeRoom(const Byte* at) {
   std::vector<Token>& tokens = out_.tokens;
   if (tokens.size() == tokens.capacity()) {
     // The list is backed to its capacity, so no step is in progress on the
@@ -205,10 +219,6 @@ void Scanner::makeRoom(const Byte* at) {
     const auto rest = static_cast<std::size_t>(lim_ - at);
     const std::size_t projected = done == 0 ? 0 : tokens.size() + tokens.size() * rest / done;
     tokens.reserve(std::max(projected + projected / 8, tokens.capacity() + tokens.capacity() / 2) + 16);
-  }
-  if (!backAhead_) {
-    backed_ = tokens.capacity();
-    return;
   }
   constexpr std::size_t kLeastStep = (std::size_t{64} << 10) / sizeof(Token);
   const std::size_t step = std::max(tokens.capacity() / 32, kLeastStep);
@@ -225,7 +235,8 @@ void Scanner::makeRoom(const Byte* at) {
 }
 
 // Reads a nested "{- ... -}" from `tok`, which points at the "{-".
-std::optional<LexError> Scanner::blockComment(const Byte* tok) {
+template <Tokens kTokens>
+std::optional<LexError> Scanner<kTokens>::blockComment(const Byte* tok) {
   const Byte* p = tok + 2;
   int depth = 1;
   while (depth > 0) {
@@ -247,7 +258,8 @@ std::optional<LexError> Scanner::blockComment(const Byte* tok) {
 }
 
 // Reads a formula string from its opening quote at `tok` to the next quote.
-std::optional<LexError> Scanner::formulaString(const Byte* tok) {
+template <Tokens kTokens>
+std::optional<LexError> Scanner<kTokens>::formulaString(const Byte* tok) {
   const Byte* p = tok + 1;
   while (p != lim_ && *p != '"') ++p;
   if (p == lim_) return error("Unclosed String");
@@ -256,7 +268,8 @@ std::optional<LexError> Scanner::formulaString(const Byte* tok) {
   return std::nullopt;
 }
 
-std::optional<LexError> Scanner::run() {
+template <Tokens kTokens>
+std::optional<LexError> Scanner<kTokens>::run() {
   const Byte* YYMARKER = nullptr;
   const Byte* const YYLIMIT = lim_;
   for (;;) {
@@ -464,13 +477,23 @@ std::optional<LexError> Scanner::run() {
   }
 }
 
-}  // namespace
-
-std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out, ScanOptions options) {
-  Scanner scanner(text, out, options);
+template <Tokens kTokens>
+std::optional<LexError> scanWith(std::string_view text, ScanOutput& out, ScanOptions options) {
+  Scanner<kTokens> scanner(text, out, options);
   std::optional<LexError> err = scanner.run();
   if (!err) out.end = scanner.end();
   return err;
+}
+
+}  // namespace
+
+std::optional<LexError> scanUtf8(std::string_view text, ScanOutput& out, ScanOptions options) {
+  switch (options.tokens) {
+    case Tokens::List: return scanWith<Tokens::List>(text, out, options);
+    case Tokens::Slots: return scanWith<Tokens::Slots>(text, out, options);
+    case Tokens::Count: break;
+  }
+  return scanWith<Tokens::Count>(text, out, options);
 }
 
 LexResult lexPlain(std::string utf8Text) {
