@@ -156,6 +156,29 @@ std::variant<LexError, Layout> layOut(std::string& text, const std::vector<std::
   return layout;
 }
 
+// Gives the empty list `tokens` `total` tokens, each to be overwritten.
+// The first touch of fresh memory is most of the cost of so long a list, so
+// a step of it is backed on several threads while the tokens are made in
+// the step before.
+void makeSlots(std::vector<Token>& tokens, std::size_t total) {
+  const std::size_t step = std::max(total / 8, (std::size_t{1} << 20) / sizeof(Token));
+  support::Prefault ahead;
+  auto back = [&](std::size_t from) {
+    const std::size_t to = std::min(total, from + step);
+    // Tokens are implicit-lifetime values; the slots past the end hold none yet.
+    if (from < to) ahead.start(tokens.data() + from, (to - from) * sizeof(Token));
+    return to;
+  };
+  std::size_t backed = back(0);
+  ahead.wait();
+  while (tokens.size() < total) {
+    const std::size_t ready = backed;
+    backed = back(backed);
+    tokens.resize(ready);
+    ahead.wait();
+  }
+}
+
 }  // namespace
 
 LexResult lexInParts(std::string utf8Text, std::size_t partBytes) {
@@ -171,16 +194,11 @@ LexResult lexInParts(std::string utf8Text, std::size_t partBytes) {
   // The second pass scans each segment again, into its place in the list.
   // The list has as much room as one scan reserves (see lexPlain): the
   // include expansion splices other lists into the largest one when it
-  // has room. It is backed on several threads; resizing then writes over
-  // memory that is already there.
+  // has room.
   TokenList list;
   const std::size_t total = layout.tokens();
   list.tokens.reserve(std::max(total, text.size() / 3 + 16));
-  if (total > 0) {
-    support::Prefault backing;
-    backing.start(list.tokens.data(), total * sizeof(Token));
-  }
-  list.tokens.resize(total);
+  makeSlots(list.tokens, total);
   std::vector<std::vector<SkippedText>> skipped(segments.size());
   {
     std::vector<std::size_t> ends;
