@@ -64,6 +64,11 @@ class NameTable {
 
   std::size_t keyCount() const { return used_; }
 
+  // Room for `keys` keys in all, made at once rather than by growing.
+  void reserve(std::size_t keys) {
+    while (2 * keys > slots_.size()) grow();
+  }
+
   // Where a name of this hash is looked for first: to fetch ahead.
   void prefetch(std::uint32_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);

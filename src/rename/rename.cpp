@@ -147,6 +147,9 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
     Part& p = parts[part];
     for (std::size_t k = from; k < to; ++k) p.outcomes.push_back(secondPassOf(state, decls[k], p.events, p.bindings));
   });
+  std::size_t bindings = 0;
+  for (const Part& p : parts) bindings += p.bindings.size();
+  state.reserve(bindings);
   std::size_t k = 0;
   for (Part& p : parts) {
     std::size_t event = 0, binding = 0;
@@ -180,7 +183,7 @@ std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDec
 // The first pass's steps: every top-level name bound, one declaration after
 // the other. What each step needs of the tree is made ready here, on
 // several threads; RenameState::bindTopLevel takes the steps.
-std::vector<Scopes::Request> firstPassSteps(const RenameState& state, const std::vector<LDecl>& decls) {
+std::vector<std::vector<Scopes::Request>> firstPassSteps(const RenameState& state, const std::vector<LDecl>& decls) {
   std::vector<std::vector<Scopes::Request>> parts(partCount(decls.size()));
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
     Scopes collecting(state);
@@ -198,12 +201,7 @@ std::vector<Scopes::Request> firstPassSteps(const RenameState& state, const std:
       }
     }
   });
-  std::vector<Scopes::Request> requests;
-  std::size_t total = 0;
-  for (const std::vector<Scopes::Request>& p : parts) total += p.size();
-  requests.reserve(total);
-  for (std::vector<Scopes::Request>& p : parts) std::move(p.begin(), p.end(), std::back_inserter(requests));
-  return requests;
+  return parts;
 }
 
 // `m` is the caller's copy or the module handed over.
@@ -227,7 +225,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   // The first pass reads nothing inside a let: whether any let has clauses
   // to merge is found out on the other threads while its steps are taken
   // in order on one.
-  std::vector<Scopes::Request> steps = firstPassSteps(state, decls);
+  std::vector<std::vector<Scopes::Request>> steps = firstPassSteps(state, decls);
   std::optional<RenameError> error;
   bool mergeInLets = false;
   std::exception_ptr failed[2];
@@ -243,7 +241,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   });
   for (const std::exception_ptr& f : failed)
     if (f) std::rethrow_exception(f);
-  std::vector<Scopes::Request>().swap(steps);
+  std::vector<std::vector<Scopes::Request>>().swap(steps);
   if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
   if (mergeInLets) decls = mergeLets(std::move(decls));
   // A variable pattern at top level cannot refer to a channel or

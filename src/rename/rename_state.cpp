@@ -334,14 +334,18 @@ struct TopStep {
 
 }  // namespace
 
-std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request>& requests) {
+std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Scopes::Request>>& parts) {
   using Request = Scopes::Request;
+  // The steps in order, where the parts hold them.
+  std::vector<Request*> requests;
+  for (std::vector<Request>& p : parts)
+    for (Request& r : p) requests.push_back(&r);
   const std::size_t n = requests.size();
   const std::size_t groups = partCount(n);
   // The steps of every group, in order.
   std::vector<std::uint32_t> groupOf(groups > 1 ? n : 0);
   for (std::size_t k = 0; k < groupOf.size(); ++k)
-    groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k].hash} * groups) >> 32);
+    groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k]->hash} * groups) >> 32);
   const ByGroup inGroup = byGroup(n, groups, groupOf);
   const std::vector<std::size_t>& start = inGroup.start;
   const std::vector<std::uint32_t>& order = inGroup.order;
@@ -351,7 +355,7 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
     TextTable<std::uint32_t> madeVisible;
     for (std::size_t at = start[group]; at < start[group + 1]; ++at) {
       const std::uint32_t k = order[at];
-      const Request& r = requests[k];
+      const Request& r = *requests[k];
       TopStep& step = steps[k];
       if (r.op == Request::kFailure) {
         step.kind = TopStep::kFailure;
@@ -382,9 +386,11 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
   // is fetched a few steps ahead.
   constexpr std::size_t kAhead = 8;
   std::vector<std::uint32_t> identOf(n, 0);
+  reserve(n);
+  visible_->reserve(visible_->keyCount() + n);
   for (std::size_t k = 0; k < n; ++k) {
     if (k + kAhead < n) {
-      const Request& ahead = requests[k + kAhead];
+      const Request& ahead = *requests[k + kAhead];
       visible_->prefetch(ahead.hash);
       if (ahead.nodeId >= 0 && static_cast<std::uint64_t>(ahead.nodeId) < occurrences_->dense.size())
         __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(ahead.nodeId)], 1);
@@ -394,7 +400,7 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
         __builtin_prefetch(cell + 64);
       }
     }
-    Request& r = requests[k];
+    Request& r = *requests[k];
     const TopStep& step = steps[k];
     switch (step.kind) {
       case TopStep::kFailure:
@@ -426,6 +432,11 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<Scopes::Request
     }
   }
   return std::nullopt;
+}
+
+void RenameState::reserve(std::size_t bindings) {
+  idents_->reserve(idents_->size() + bindings);
+  unnamed_.reserve(unnamed_.size() + bindings);
 }
 
 RenameInfo RenameState::finish() {

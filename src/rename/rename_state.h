@@ -37,12 +37,15 @@ class RenameState {
   // there.
   void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
   // The first pass's steps over the top-level declarations, collected in
-  // order (Scopes::collectInto), taken as one chain of steps at top level
+  // order (Scopes::collectInto) in consecutive parts, taken as one chain
+  // of steps at top level
   // would take them: every binding numbered and visible at top level, every
   // use resolved, or the first of them that fails. A name's steps depend
   // only on the steps of the same name before them, so they are decided in
   // groups of names on several threads, then carried out in order.
-  std::optional<RenameError> bindTopLevel(std::vector<Scopes::Request>& requests);
+  std::optional<RenameError> bindTopLevel(std::vector<std::vector<Scopes::Request>>& parts);
+  // Room for `bindings` more bindings, made at once.
+  void reserve(std::size_t bindings);
 
 
   // The state as a value, once the renaming is done: every binding gets
