@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -67,7 +68,7 @@ class Installed {
 // a variable pattern that names a channel or constructor becomes a
 // constructor pattern, in the declarations `withConstructorPatterns` marks.
 std::vector<LDecl> patch(std::vector<LDecl> decls, const RenameInfo& info, bool reset,
-                         const std::vector<bool>& withConstructorPatterns) {
+                         const std::vector<char>& withConstructorPatterns) {
   const Installed installed(info, reset);
   forEachSlice(decls, [&](std::vector<LDecl>& slice, std::size_t first) {
     slice = rewriteBottomUp<LIdent>(std::move(slice), [&](const LIdent& l) -> std::optional<LIdent> {
@@ -102,11 +103,22 @@ struct DeclOutcome {
   std::exception_ptr failure;    // any other exception
 };
 
-// The second pass over a run of declarations.
+// The second pass over a run of declarations, and the numbers its
+// bindings take (see RenameState::number).
 struct Part {
   std::vector<Scopes::Event> events;
   std::vector<Scopes::Binding> bindings;
   std::vector<DeclOutcome> outcomes;
+  std::vector<std::uint32_t> numbers;
+  std::vector<std::int64_t> uniqueIds;
+};
+
+// One declaration's events and bindings, and where its numbers go.
+struct Stretch {
+  std::span<const Scopes::Event> events;
+  std::span<Scopes::Binding> bindings;
+  std::uint32_t* numbers;
+  std::int64_t* uniqueIds;
 };
 
 // One declaration's second pass, after the events and bindings already in
@@ -133,50 +145,64 @@ DeclOutcome secondPassOf(const RenameState& state, const LDecl& d, std::vector<S
 }
 
 // The second pass: every declaration renamed on its own against the top
-// level, on several threads, then the events applied in declaration order,
-// which numbers and names every binding as one chain of steps would. A
-// declaration depends on the ones before it only through the built-in names
-// their top level used first; an error it ran into because such a name was
-// not visible yet is renamed again in order.
+// level, on several threads; then its bindings numbered in declaration
+// order, on one, which numbers every binding as one chain of steps would;
+// then its occurrences recorded on several threads again. A declaration
+// depends on the ones before it only through the built-in names their top
+// level used first; an error it ran into because such a name was not
+// visible yet is renamed again in order.
 // Marks in `withConstructorPatterns` the declarations that have variable
 // patterns naming a channel or constructor.
 std::optional<RenameError> secondPass(RenameState& state, const std::vector<LDecl>& decls,
-                                      std::vector<bool>& withConstructorPatterns) {
+                                      std::vector<char>& withConstructorPatterns) {
   std::vector<Part> parts(partCount(decls.size()));
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
     Part& p = parts[part];
     for (std::size_t k = from; k < to; ++k) p.outcomes.push_back(secondPassOf(state, decls[k], p.events, p.bindings));
+    p.numbers.resize(p.bindings.size());
+    p.uniqueIds.resize(p.bindings.size());
   });
   std::size_t bindings = 0;
   for (const Part& p : parts) bindings += p.bindings.size();
   state.reserve(bindings);
+  std::vector<Stretch> stretches;
+  stretches.reserve(decls.size());
+  std::deque<Part> again;  // the declarations renamed again
   std::size_t k = 0;
   for (Part& p : parts) {
     std::size_t event = 0, binding = 0;
     for (DeclOutcome& o : p.outcomes) {
-      const std::span<const Scopes::Event> events(p.events.data() + event, o.events);
-      const std::span<const Scopes::Binding> bindings(p.bindings.data() + binding, o.bindings);
+      Stretch s{{p.events.data() + event, o.events}, {p.bindings.data() + binding, o.bindings},
+                p.numbers.data() + binding, p.uniqueIds.data() + binding};
       event += o.events;
       binding += o.bindings;
       if (o.failure) std::rethrow_exception(o.failure);
       if (o.error && !o.redefinedBuiltIn.empty() &&
           state.topLevel(o.redefinedBuiltIn, RenameState::hashOf(o.redefinedBuiltIn))) {
-        std::vector<Scopes::Event> againEvents;
-        std::vector<Scopes::Binding> againBindings;
-        DeclOutcome again = secondPassOf(state, decls[k], againEvents, againBindings);
-        if (again.failure) std::rethrow_exception(again.failure);
-        if (again.error) return again.error;
-        state.apply(againEvents, againBindings);
-        if (refersToConstructors(againEvents)) withConstructorPatterns[k] = true;
+        Part& a = again.emplace_back();
+        DeclOutcome r = secondPassOf(state, decls[k], a.events, a.bindings);
+        if (r.failure) std::rethrow_exception(r.failure);
+        if (r.error) return r.error;
+        a.numbers.resize(a.bindings.size());
+        a.uniqueIds.resize(a.bindings.size());
+        s = Stretch{a.events, a.bindings, a.numbers.data(), a.uniqueIds.data()};
       } else if (o.error) {
         return o.error;
-      } else {
-        state.apply(events, bindings);
-        if (refersToConstructors(events)) withConstructorPatterns[k] = true;
       }
+      state.number(s.bindings, s.numbers, s.uniqueIds);
+      stretches.push_back(s);
       ++k;
     }
   }
+  std::vector<RenameState::Recorded> recorded(partCount(decls.size()));
+  forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    for (std::size_t d = from; d < to; ++d) {
+      const Stretch& s = stretches[d];
+      state.record(s.events, s.numbers, s.uniqueIds, recorded[part]);
+      if (refersToConstructors(s.events)) withConstructorPatterns[d] = 1;
+    }
+  });
+  for (const RenameState::Recorded& r : recorded) state.recordLater(r);
   return std::nullopt;
 }
 
@@ -247,7 +273,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   // A variable pattern at top level cannot refer to a channel or
   // constructor, which is bound in the same scope: only the second pass
   // finds such patterns.
-  std::vector<bool> withConstructorPatterns(decls.size(), false);
+  std::vector<char> withConstructorPatterns(decls.size(), 0);
   if (std::optional<RenameError> e = secondPass(state, decls, withConstructorPatterns))
     return RenameResult(std::in_place_index<0>, std::move(*e));
   RenameInfo info = state.finish();

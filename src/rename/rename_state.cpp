@@ -189,56 +189,71 @@ std::string Namer::freshName(std::string_view name, std::uint32_t hash, std::int
 
 }  // namespace
 
-void RenameState::apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings) {
-  // The bindings were made on other threads, and the tables are large:
-  // what a binding needs is fetched a few bindings ahead.
-  constexpr std::size_t kAhead = 8;
-  numbers_.assign(bindings.size(), 0);
-  const auto numberOf = [&](std::uint32_t target) {
-    return target & Scopes::kLocal ? numbers_[target & ~Scopes::kLocal] : target;
+void RenameState::number(std::span<Scopes::Binding> bindings, std::uint32_t* numbers, std::int64_t* uniqueIds) {
+  for (Scopes::Binding& b : bindings) {
+    if (b.builtIn) {
+      if (const ScopeEntry* top = topLevel(b.name, b.hash)) {
+        // A stretch renamed before the top level's first use of it.
+        *numbers++ = top->ident;
+        *uniqueIds++ = kBuiltInUse;
+        continue;
+      }
+      *uniqueIds++ = -1;  // as builtInIdent made it
+    } else {
+      *uniqueIds++ = nameSupply_++;
+    }
+    idents_->push_back(std::move(b.ident));
+    const auto i = static_cast<std::uint32_t>(idents_->size());
+    *numbers++ = i;
+    if (!b.builtIn) unnamed_.push_back(Unnamed{i, b.hash, b.topLevel});
+    if (b.topLevel) enterTopLevel(i, b.hash);
+  }
+}
+
+void RenameState::record(std::span<const Scopes::Event> events, const std::uint32_t* numbers,
+                         const std::int64_t* uniqueIds, Recorded& out) {
+  Occurrences& o = *occurrences_;
+  // Stretches hold occurrences of different nodes, so their slots of the
+  // vector are theirs alone; the rest waits.
+  const auto occur = [&](Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) {
+    if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < o.dense.size()) {
+      std::uint32_t& e = o.dense[static_cast<std::size_t>(nodeId)];
+      if (e == 0 || (e >> 31) == kind) {
+        if (e == 0) ++out.count[kind];
+        e = i | (kind == Occurrences::kUse ? Occurrences::kUseBit : 0);
+        return;
+      }
+    }
+    out.later.push_back(Recorded::Later{kind, nodeId, i});
   };
+  const auto numberOf = [&](std::uint32_t target) { return target & Scopes::kLocal ? numbers[target & ~Scopes::kLocal] : target; };
   for (const Scopes::Event& e : events) {
     switch (e.kind) {
       case Scopes::Event::kBind: {
         const std::uint32_t at = e.target & ~Scopes::kLocal;
-        if (at + kAhead < bindings.size()) {
-          const Scopes::Binding& ahead = bindings[at + kAhead];
-          const char* cell = reinterpret_cast<const char*>(&*ahead.ident);
-          __builtin_prefetch(cell);
-          __builtin_prefetch(cell + 64);
-          __builtin_prefetch(cell + 128);
-          visible_->prefetch(ahead.hash);
-        }
-        const Scopes::Binding& b = bindings[at];
-        b.ident.valueInPlace().uniqueIdentId = nameSupply_++;  // no one else holds it yet
-        const std::uint32_t i = numbers_[at] = addIdent(b.ident);
-        unnamed_.push_back(Unnamed{i, b.hash, e.topLevel});
-        setOccurrence(Occurrences::kDefinition, e.nodeId, i);
-        if (e.topLevel) enterTopLevel(i, b.hash);
+        (*idents_)[numbers[at] - 1].valueInPlace().uniqueIdentId = uniqueIds[at];  // no one else holds it yet
+        occur(Occurrences::kDefinition, e.nodeId, numbers[at]);
         break;
       }
       case Scopes::Event::kBuiltIn: {
         const std::uint32_t at = e.target & ~Scopes::kLocal;
-        const Scopes::Binding& b = bindings[at];
-        if (const ScopeEntry* top = topLevel(b.name, b.hash)) {
-          // A stretch renamed before the top level's first use of it.
-          numbers_[at] = top->ident;
-          setOccurrence(Occurrences::kUse, e.nodeId, top->ident);
-          break;
-        }
-        const std::uint32_t i = numbers_[at] = addIdent(b.ident);
-        setOccurrence(Occurrences::kDefinition, e.nodeId, i);
-        if (e.topLevel) enterTopLevel(i, b.hash);
+        occur(uniqueIds[at] == kBuiltInUse ? Occurrences::kUse : Occurrences::kDefinition, e.nodeId, numbers[at]);
         break;
       }
       case Scopes::Event::kRefer:
-        setOccurrence(Occurrences::kDefinition, e.nodeId, numberOf(e.target));
+        occur(Occurrences::kDefinition, e.nodeId, numberOf(e.target));
         break;
       case Scopes::Event::kUse:
-        setOccurrence(Occurrences::kUse, e.nodeId, numberOf(e.target));
+        occur(Occurrences::kUse, e.nodeId, numberOf(e.target));
         break;
     }
   }
+}
+
+void RenameState::recordLater(const Recorded& r) {
+  occurrences_->count[0] += r.count[0];
+  occurrences_->count[1] += r.count[1];
+  for (const Recorded::Later& l : r.later) setOccurrence(l.kind, l.nodeId, l.ident);
 }
 
 // The candidates for a written name (see freshName) are the name with

@@ -31,11 +31,32 @@ class RenameState {
   const ScopeEntry* topLevel(std::string_view name, std::uint32_t hash) const;
   const UniqueIdent& ident(std::uint32_t i) const { return *(*idents_)[i - 1]; }
 
-  // Carries out a stretch's events in order: a new binding takes the next
-  // number (its new name is chosen when the renaming ends); a built-in name whose first use at top level
-  // came before is a use of that; bindings made at top level stay visible
-  // there.
-  void apply(std::span<const Scopes::Event> events, std::span<const Scopes::Binding> bindings);
+  // Carrying out the stretches' events, in two steps. First `number`, for
+  // one stretch after the other in the module's order, on one thread: each
+  // binding of the stretch takes the next UniqueIdent number, and a new
+  // binding the next unique number (its new name is chosen when the
+  // renaming ends), into `numbers` and `uniqueIds`; a built-in name whose
+  // first use at top level came before is a use of that one (unique
+  // number kBuiltInUse); bindings made at top level become visible there.
+  // The bindings are moved into the state.
+  static constexpr std::int64_t kBuiltInUse = -2;
+  void number(std::span<Scopes::Binding> bindings, std::uint32_t* numbers, std::int64_t* uniqueIds);
+  // Then `record`, for stretches of different nodes at once on several
+  // threads: every occurrence recorded, with the numbers `number` gave.
+  // What must wait for one thread (occurrences outside the occurrences'
+  // vector) is left in `later`, for recordLater in the module's order.
+  struct Recorded {
+    struct Later {
+      Occurrences::Kind kind;
+      std::int64_t nodeId;
+      std::uint32_t ident;
+    };
+    std::size_t count[2] = {0, 0};
+    std::vector<Later> later;
+  };
+  void record(std::span<const Scopes::Event> events, const std::uint32_t* numbers, const std::int64_t* uniqueIds,
+              Recorded& out);
+  void recordLater(const Recorded& r);
   // The first pass's steps over the top-level declarations, collected in
   // order (Scopes::collectInto) in consecutive parts, taken as one chain
   // of steps at top level
@@ -73,7 +94,6 @@ class RenameState {
     bool topLevel;
   };
   std::vector<Unnamed> unnamed_;
-  std::vector<std::uint32_t> numbers_;  // apply's: the numbers of the stretch's bindings
 };
 
 // Whether `name` is one of builtInsRename().

@@ -44,6 +44,11 @@ Scopes::Visible Scopes::visible(std::string_view name, std::uint32_t hash) const
 
 void Scopes::record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind) {
   events_->push_back(Event{nodeId, target, kind, depth_ == 0});
+  if (kind == Event::kBind || kind == Event::kBuiltIn) {
+    Binding& b = (*bindings_)[firstBinding_ + (target & ~kLocal)];
+    b.builtIn = kind == Event::kBuiltIn;
+    b.topLevel = depth_ == 0;
+  }
 }
 
 std::uint32_t Scopes::addBinding(syntax::Box<UniqueIdent> u, std::string_view name, std::uint32_t hash) {

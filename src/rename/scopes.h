@@ -58,6 +58,8 @@ class Scopes {
     syntax::Box<UniqueIdent> ident;
     std::string_view name;
     std::uint32_t hash;
+    bool builtIn = false;   // a built-in name's first use in a scope (Event::kBuiltIn)
+    bool topLevel = false;  // made in the top-level scope
   };
 
   explicit Scopes(const RenameState& module) : module_(module) {}

@@ -150,5 +150,31 @@ TEST(Scale, TheFirstFailingTopLevelStepIsReportedInOrder) {
   EXPECT_EQ(run->ok().info.nameSupply, static_cast<std::int64_t>(n));
 }
 
+// A long module's declarations are renamed on several threads and their
+// bindings numbered in order: a built-in name first used at top level in
+// the middle of the module is a binding of its own in every scope before
+// that and a use of that one in every declaration after it.
+TEST(Scale, ABuiltInNameUsedAtTopLevelMidwayServesTheDeclarationsAfterIt) {
+  const std::size_t n = 6000;
+  const std::string text = lines(n, [&](std::size_t i) {
+    const std::string k = std::to_string(i);
+    if (i == n / 2) return std::string("c = card({})\n");
+    return i % 2 ? "v" + k + " = " + k + "\n" : "f" + k + "(x) = card(x)\n";
+  });
+  const auto run = renameText(text);
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  std::size_t defined = 0, used = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string dump = identDump(run->ok().module.moduleDecls[i]);
+    if (i % 2 || i == n / 2) continue;
+    const bool own = dump.find("card=-1:card:BuiltIn:V:N") != std::string::npos;
+    EXPECT_EQ(own, i < n / 2) << i << ": " << dump;
+    (own ? defined : used) += 1;
+  }
+  EXPECT_EQ(defined, n / 4);
+  EXPECT_EQ(used, n / 2 - n / 4 - 1);
+  EXPECT_EQ(identDump(run->ok().module.moduleDecls[n / 2]), "c=3000:c:Var:G:L card=-1:card:BuiltIn:V:N");
+}
+
 }  // namespace
 }  // namespace tarnik::rename_test
