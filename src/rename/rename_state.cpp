@@ -210,22 +210,24 @@ void RenameState::number(std::span<Scopes::Binding> bindings, std::uint32_t* num
   }
 }
 
+// Stretches hold occurrences of different nodes, so their slots of the
+// vector are theirs alone; the rest waits.
+void RenameState::occur(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i, Recorded& out) {
+  std::vector<std::uint32_t>& dense = occurrences_->dense;
+  if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < dense.size()) {
+    std::uint32_t& e = dense[static_cast<std::size_t>(nodeId)];
+    if (e == 0 || (e >> 31) == kind) {
+      if (e == 0) ++out.count[kind];
+      e = i | (kind == Occurrences::kUse ? Occurrences::kUseBit : 0);
+      return;
+    }
+  }
+  out.later.push_back(Recorded::Later{kind, nodeId, i});
+}
+
 void RenameState::record(std::span<const Scopes::Event> events, const std::uint32_t* numbers,
                          const std::int64_t* uniqueIds, Recorded& out) {
-  Occurrences& o = *occurrences_;
-  // Stretches hold occurrences of different nodes, so their slots of the
-  // vector are theirs alone; the rest waits.
-  const auto occur = [&](Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) {
-    if (nodeId >= 0 && static_cast<std::uint64_t>(nodeId) < o.dense.size()) {
-      std::uint32_t& e = o.dense[static_cast<std::size_t>(nodeId)];
-      if (e == 0 || (e >> 31) == kind) {
-        if (e == 0) ++out.count[kind];
-        e = i | (kind == Occurrences::kUse ? Occurrences::kUseBit : 0);
-        return;
-      }
-    }
-    out.later.push_back(Recorded::Later{kind, nodeId, i});
-  };
+  const auto occur = [&](Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) { this->occur(kind, nodeId, i, out); };
   const auto numberOf = [&](std::uint32_t target) { return target & Scopes::kLocal ? numbers[target & ~Scopes::kLocal] : target; };
   for (const Scopes::Event& e : events) {
     switch (e.kind) {
@@ -396,28 +398,10 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Sco
       }
     }
   });
-  // Carried out in order, up to the first step that fails. The tables are
-  // large and the bindings were made on other threads: what a step needs
-  // is fetched a few steps ahead.
-  constexpr std::size_t kAhead = 8;
-  std::vector<std::uint32_t> identOf(n, 0);
-  reserve(n);
-  visible_->reserve(visible_->keyCount() + n);
+  // The first step that fails ends the chain and drops what it made.
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) {
-      const Request& ahead = *requests[k + kAhead];
-      visible_->prefetch(ahead.hash);
-      if (ahead.nodeId >= 0 && static_cast<std::uint64_t>(ahead.nodeId) < occurrences_->dense.size())
-        __builtin_prefetch(&occurrences_->dense[static_cast<std::size_t>(ahead.nodeId)], 1);
-      if (ahead.binding) {
-        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + 64);
-      }
-    }
-    Request& r = *requests[k];
-    const TopStep& step = steps[k];
-    switch (step.kind) {
+    const Request& r = *requests[k];
+    switch (steps[k].kind) {
       case TopStep::kFailure:
         std::rethrow_exception(r.failure);
       case TopStep::kRedefinedTop:
@@ -426,26 +410,64 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Sco
         return RenameError("Redefinition of " + std::string(r.name), r.occ->srcLoc());
       case TopStep::kUnbound:
         return RenameError("Unbound Identifier :" + std::string(r.name), r.occ->srcLoc());
-      case TopStep::kUse:
-        setOccurrence(Occurrences::kUse, r.nodeId, identOf[step.target]);
+      default:
         break;
-      case TopStep::kBind: {
-        r.binding->valueInPlace().uniqueIdentId = nameSupply_++;  // no one else holds it yet
-        const std::uint32_t i = identOf[k] = addIdent(*r.binding);
-        unnamed_.push_back(Unnamed{i, r.hash, true});
-        setOccurrence(Occurrences::kDefinition, r.nodeId, i);
-        enterTopLevel(i, r.hash);
-        break;
-      }
-      case TopStep::kBuiltIn: {
-        const std::uint32_t i = identOf[k] =
-            addIdent(builtInIdent(r, syntax::PrologMode::PrologGround, syntax::BindType::LetBound));
-        setOccurrence(Occurrences::kDefinition, r.nodeId, i);
-        enterTopLevel(i, r.hash);
-        break;
-      }
     }
   }
+  // The bindings numbered and made visible in order, on one thread. The
+  // tables are large and the bindings were made on other threads: what a
+  // step needs is fetched a few steps ahead.
+  constexpr std::size_t kAhead = 8;
+  std::vector<std::uint32_t> identOf(n, 0);
+  std::vector<std::int64_t> uniqueIds(n, 0);
+  reserve(n);
+  visible_->reserve(visible_->keyCount() + n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) {
+      const Request& ahead = *requests[k + kAhead];
+      visible_->prefetch(ahead.hash);
+      if (ahead.binding) {
+        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
+        __builtin_prefetch(cell);
+        __builtin_prefetch(cell + 64);
+      }
+    }
+    Request& r = *requests[k];
+    if (steps[k].kind == TopStep::kBind) {
+      uniqueIds[k] = nameSupply_++;
+      idents_->push_back(std::move(*r.binding));
+      const auto i = identOf[k] = static_cast<std::uint32_t>(idents_->size());
+      unnamed_.push_back(Unnamed{i, r.hash, true});
+      enterTopLevel(i, r.hash);
+    } else if (steps[k].kind == TopStep::kBuiltIn) {
+      const std::uint32_t i = identOf[k] =
+          addIdent(builtInIdent(r, syntax::PrologMode::PrologGround, syntax::BindType::LetBound));
+      enterTopLevel(i, r.hash);
+    }
+  }
+  // Then the occurrences, on several threads: every step's is a node of
+  // its own.
+  std::vector<Recorded> recorded(partCount(n));
+  forEachPart(n, [&](std::size_t part, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const Request& r = *requests[k];
+      switch (steps[k].kind) {
+        case TopStep::kBind:
+          (*idents_)[identOf[k] - 1].valueInPlace().uniqueIdentId = uniqueIds[k];  // no one else holds it yet
+          occur(Occurrences::kDefinition, r.nodeId, identOf[k], recorded[part]);
+          break;
+        case TopStep::kBuiltIn:
+          occur(Occurrences::kDefinition, r.nodeId, identOf[k], recorded[part]);
+          break;
+        case TopStep::kUse:
+          occur(Occurrences::kUse, r.nodeId, identOf[steps[k].target], recorded[part]);
+          break;
+        default:
+          break;
+      }
+    }
+  });
+  for (const Recorded& r : recorded) recordLater(r);
   return std::nullopt;
 }
 

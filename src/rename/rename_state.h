@@ -78,6 +78,8 @@ class RenameState {
   std::uint32_t addIdent(const syntax::Box<UniqueIdent>& u);
   void enterTopLevel(std::uint32_t i, std::uint32_t hash);
   void setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i);
+  // setOccurrence for one of several threads recording at once.
+  void occur(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i, Recorded& out);
   // Names every binding in the order of their numbers.
   void nameBindings();
 
