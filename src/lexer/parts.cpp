@@ -159,9 +159,10 @@ std::variant<LexError, Layout> layOut(std::string& text, const std::vector<std::
 // Gives the empty list `tokens` `total` tokens, each to be overwritten.
 // The first touch of fresh memory is most of the cost of so long a list, so
 // a step of it is backed on several threads while the tokens are made in
-// the step before.
+// the step before. A step keeps every processor backing a few megabytes:
+// smaller ones leave most of them idle.
 void makeSlots(std::vector<Token>& tokens, std::size_t total) {
-  const std::size_t step = std::max(total / 8, (std::size_t{1} << 20) / sizeof(Token));
+  const std::size_t step = std::max(total / 4, support::processorCount() * (std::size_t{2} << 20) / sizeof(Token));
   support::Prefault ahead;
   auto back = [&](std::size_t from) {
     const std::size_t to = std::min(total, from + step);
