@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "lexer/lexer.h"
+#include "support/big_stack.h"
 #include "support/paths.h"
 #include "support/text_file.h"
 
@@ -38,10 +39,29 @@ struct Directive {
   std::string name;
 };
 
+// The index of the first include token, or the list's size. A long list
+// is looked through in parts on several threads: most files include
+// nothing, and the list takes some ten bytes per byte of source.
+std::size_t firstInclude(const std::vector<Token>& toks) {
+  const auto firstIn = [&toks](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      if (toks[i].tokenClass == PrimToken::L_Include) return i;
+    return toks.size();
+  };
+  constexpr std::size_t kLeastPart = std::size_t{1} << 18;
+  const std::size_t parts = std::min(support::processorCount(), toks.size() / kLeastPart);
+  if (parts < 2) return firstIn(0, toks.size());
+  std::vector<std::size_t> first(parts);
+  support::runEachOnLargeStack(parts, [&](std::size_t k) {
+    first[k] = firstIn(k * toks.size() / parts, (k + 1) * toks.size() / parts);
+  });
+  return *std::min_element(first.begin(), first.end());
+}
+
 // Finds every directive of a file, or the first ill-formed one.
 std::variant<LexError, std::vector<Directive>> splitIncludes(const std::vector<Token>& toks) {
   std::vector<Directive> found;
-  for (std::size_t i = 0; i < toks.size(); ++i) {
+  for (std::size_t i = firstInclude(toks); i < toks.size(); ++i) {
     if (toks[i].tokenClass != PrimToken::L_Include) continue;
     std::size_t j = i + 1;
     while (j < toks.size() && toks[j].tokenClass == PrimToken::T_WhiteSpace) ++j;

@@ -110,6 +110,22 @@ TEST(Include, SplicesEveryIncludedFileInPlace) {
   }
 }
 
+// A long file is looked through for directives in parts: one near its end,
+// far past the first part, is found and replaced all the same.
+TEST(Include, ADirectiveFarIntoALongFileIsFound) {
+  const std::string dir = std::string(TARNIK_BINARY_DIR) + "/include_long/";
+  std::filesystem::create_directories(dir);
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "x = 1\n";
+  std::ofstream(dir + "main.csp") << text << "include \"t.csp\"\nY\n";
+  std::ofstream(dir + "t.csp") << "T\n";
+  const TokenList list = lexFileOk(dir + "main.csp");
+  ASSERT_EQ(list.tokens.size(), 200000u * 6 + 5);  // T and its newline, then the rest
+  EXPECT_EQ(list.tokens[200000 * 6].tokenString, "T");
+  EXPECT_EQ(list.tokens.back().tokenString, "\n");
+  EXPECT_EQ(list.tokens[list.tokens.size() - 2].tokenString, "Y");
+}
+
 struct IncludeErrorRow {
   std::string file;
   std::string posn;
