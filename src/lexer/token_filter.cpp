@@ -103,7 +103,7 @@ void keptIndicesOf(std::span<const Token> part, const Token* base, bool last, st
 std::vector<std::uint32_t> keptTokenIndices(const std::vector<Token>& tokens) {
   // A long list is soaked in parts on several threads, cut before tokens
   // that start afresh.
-  constexpr std::size_t kLeastPart = std::size_t{1} << 18;
+  constexpr std::size_t kLeastPart = std::size_t{1} << 16;
   const std::size_t n = tokens.size();
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1, parts = std::min(support::processorCount(), n / kLeastPart); k < parts; ++k) {

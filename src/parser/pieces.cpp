@@ -192,6 +192,10 @@ std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const Toke
     });
     read = readPieces(ps, start.nodeIdSupply);
   }
+  // Each input's memo tables hold the replies its piece read, many of them:
+  // dropped on several threads, as they were filled.
+  support::runPartsOnLargeStack(inputs.size(), support::processorCount(),
+                                [&](std::size_t k) { inputs[k].in.grammarMemo.reset(); });
   if (!read) return std::nullopt;
   if (notesFailed) std::rethrow_exception(notesFailed);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rename/renamer.h"
+#include "support/fatal.h"
 
 namespace tarnik::rename {
 
@@ -361,8 +362,12 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Sco
   const std::size_t groups = partCount(n);
   // The steps of every group, in order.
   std::vector<std::uint32_t> groupOf(groups > 1 ? n : 0);
-  for (std::size_t k = 0; k < groupOf.size(); ++k)
-    groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k]->hash} * groups) >> 32);
+  if (groups > 1) {
+    forEachPart(n, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k)
+        groupOf[k] = static_cast<std::uint32_t>((std::uint64_t{requests[k]->hash} * groups) >> 32);
+    });
+  }
   const ByGroup inGroup = byGroup(n, groups, groupOf);
   const std::vector<std::size_t>& start = inGroup.start;
   const std::vector<std::uint32_t>& order = inGroup.order;
@@ -415,35 +420,30 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Sco
     }
   }
   // The bindings numbered and made visible in order, on one thread. The
-  // tables are large and the bindings were made on other threads: what a
-  // step needs is fetched a few steps ahead.
+  // top level is where the first pass begins, and no two of these steps
+  // bind one name: each name is entered without being looked for. The
+  // tables are large: what a step needs is fetched a few steps ahead.
   constexpr std::size_t kAhead = 8;
   std::vector<std::uint32_t> identOf(n, 0);
   std::vector<std::int64_t> uniqueIds(n, 0);
   reserve(n);
   visible_->reserve(visible_->keyCount() + n);
+  if (visible_->keyCount() != 0) support::fatalError("internal error: bindTopLevel after other steps");
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) {
-      const Request& ahead = *requests[k + kAhead];
-      visible_->prefetch(ahead.hash);
-      if (ahead.binding) {
-        const char* cell = reinterpret_cast<const char*>(&**ahead.binding);
-        __builtin_prefetch(cell);
-        __builtin_prefetch(cell + 64);
-      }
-    }
+    if (k + kAhead < n) visible_->prefetch(requests[k + kAhead]->hash);
     Request& r = *requests[k];
+    std::uint32_t i = 0;
     if (steps[k].kind == TopStep::kBind) {
       uniqueIds[k] = nameSupply_++;
       idents_->push_back(std::move(*r.binding));
-      const auto i = identOf[k] = static_cast<std::uint32_t>(idents_->size());
+      i = identOf[k] = static_cast<std::uint32_t>(idents_->size());
       unnamed_.push_back(Unnamed{i, r.hash, true});
-      enterTopLevel(i, r.hash);
     } else if (steps[k].kind == TopStep::kBuiltIn) {
-      const std::uint32_t i = identOf[k] =
-          addIdent(builtInIdent(r, syntax::PrologMode::PrologGround, syntax::BindType::LetBound));
-      enterTopLevel(i, r.hash);
+      i = identOf[k] = addIdent(builtInIdent(r, syntax::PrologMode::PrologGround, syntax::BindType::LetBound));
+    } else {
+      continue;
     }
+    visible_->insertNew(i, r.hash).value = ScopeEntry{i, 0};
   }
   // Then the occurrences, on several threads: every step's is a node of
   // its own.
