@@ -97,31 +97,39 @@ std::vector<LDecl> mergeTopLevel(std::vector<LDecl> decls) {
   return out;
 }
 
-// Most modules have nothing to merge inside their lets: a look through the
-// tree is much cheaper than rewriting it.
-bool letsToMerge(const std::vector<LDecl>& decls) {
+// Most modules have nothing to merge inside their lets, and most
+// declarations have no let to merge in: a look through the tree is much
+// cheaper than rewriting it.
+std::vector<char> letsToMerge(const std::vector<LDecl>& decls) {
+  std::vector<char> toMerge(decls.size(), 0);
   std::vector<char> found(partCount(decls.size()), 0);
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
-    for (std::size_t k = from; k < to && !found[part]; ++k)
-      visitPreOrder<Let>(decls[k], [&](const Let& l) { found[part] = found[part] || needsMerge(l.decls); });
+    for (std::size_t k = from; k < to; ++k) {
+      visitPreOrder<Let>(decls[k], [&](const Let& l) { toMerge[k] = toMerge[k] || needsMerge(l.decls); });
+      found[part] = found[part] || toMerge[k];
+    }
   });
-  return std::find(found.begin(), found.end(), 1) != found.end();
+  if (std::find(found.begin(), found.end(), 1) == found.end()) return {};
+  return toMerge;
 }
 
-std::vector<LDecl> mergeLets(std::vector<LDecl> decls) {
-  forEachSlice(decls, [](std::vector<LDecl>& slice, std::size_t) {
-    slice = rewriteBottomUp<Exp>(std::move(slice), [](const Exp& e) -> std::optional<Exp> {
-      const auto* l = std::get_if<Let>(&e.alt);
-      if (!l || !needsMerge(l->decls)) return std::nullopt;
-      return Exp{Let{mergeDecls(l->decls), l->body}};
-    });
+std::vector<LDecl> mergeLets(std::vector<LDecl> decls, const std::vector<char>& toMerge) {
+  forEachPart(decls.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      if (!toMerge[k]) continue;
+      decls[k] = rewriteBottomUp<Exp>(std::move(decls[k]), [](const Exp& e) -> std::optional<Exp> {
+        const auto* l = std::get_if<Let>(&e.alt);
+        if (!l || !needsMerge(l->decls)) return std::nullopt;
+        return Exp{Let{mergeDecls(l->decls), l->body}};
+      });
+    }
   });
   return decls;
 }
 
 std::vector<LDecl> mergeFunBindsIn(std::vector<LDecl> decls) {
   decls = mergeTopLevel(std::move(decls));
-  if (letsToMerge(decls)) decls = mergeLets(std::move(decls));
+  if (const std::vector<char> toMerge = letsToMerge(decls); !toMerge.empty()) decls = mergeLets(std::move(decls), toMerge);
   return decls;
 }
 

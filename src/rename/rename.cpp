@@ -253,14 +253,14 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
   // in order on one.
   std::vector<std::vector<Scopes::Request>> steps = firstPassSteps(state, decls);
   std::optional<RenameError> error;
-  bool mergeInLets = false;
+  std::vector<char> letsInDecls;  // which declarations have clauses to merge in their lets
   std::exception_ptr failed[2];
   support::runEachOnLargeStack(2, [&](std::size_t k) {
     try {
       if (k == 0)
         error = state.bindTopLevel(steps);
       else
-        mergeInLets = letsToMerge(decls);
+        letsInDecls = letsToMerge(decls);
     } catch (...) {
       failed[k] = std::current_exception();
     }
@@ -269,7 +269,7 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
     if (f) std::rethrow_exception(f);
   std::vector<std::vector<Scopes::Request>>().swap(steps);
   if (error) return RenameResult(std::in_place_index<0>, std::move(*error));
-  if (mergeInLets) decls = mergeLets(std::move(decls));
+  if (!letsInDecls.empty()) decls = mergeLets(std::move(decls), letsInDecls);
   // A variable pattern at top level cannot refer to a channel or
   // constructor, which is bound in the same scope: only the second pass
   // finds such patterns.

@@ -14,11 +14,12 @@ namespace tarnik::rename {
 
 // mergeFunBinds on a module's declarations, and its two halves: merging
 // the module's own declaration list, and those of the lets inside
-// (letsToMerge tells whether there is anything to merge in them).
+// (letsToMerge tells which declarations have anything to merge in them,
+// empty for none, and mergeLets merges in those).
 std::vector<syntax::LDecl> mergeFunBindsIn(std::vector<syntax::LDecl> decls);
 std::vector<syntax::LDecl> mergeTopLevel(std::vector<syntax::LDecl> decls);
-bool letsToMerge(const std::vector<syntax::LDecl>& decls);
-std::vector<syntax::LDecl> mergeLets(std::vector<syntax::LDecl> decls);
+std::vector<char> letsToMerge(const std::vector<syntax::LDecl>& decls);
+std::vector<syntax::LDecl> mergeLets(std::vector<syntax::LDecl> decls, const std::vector<char>& toMerge);
 
 // Runs work(part, from, to) for the partCount(n) consecutive parts
 // [from, to) of [0, n), which cover it in order: for a large n on several

@@ -89,12 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Merge, ::testing::ValuesIn(kRows), [](const auto
 });
 
 // A long module is merged in parts on several threads: groups of clauses
-// that meet where one part ends and the next begins are merged whole.
+// that meet where one part ends and the next begins are merged whole, and
+// so are the clauses in the lets of the few declarations that have them.
 TEST(Merge, ALongModuleMergesEveryGroupWhole) {
   constexpr int kFunctions = 3000;
   std::string src;
-  for (int f = 0; f < kFunctions; ++f)
-    for (int c = 0; c <= f % 3; ++c) src += "f" + std::to_string(f) + "(" + std::to_string(c) + ") = " + std::to_string(c) + "\n";
+  for (int f = 0; f < kFunctions; ++f) {
+    for (int c = 0; c <= f % 3; ++c) {
+      src += "f" + std::to_string(f) + "(" + std::to_string(c) + ") = ";
+      src += f % 700 == 0 ? "let h(0) = 0\n  h(1) = 1\nwithin h(" + std::to_string(c) + ")\n" : std::to_string(c) + "\n";
+    }
+  }
   const grammar_test::ModuleRun parsed = grammar_test::parseText(src, false);
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   const Module<FromParser> merged = rename::mergeFunBinds(parsed.module());
@@ -104,8 +109,13 @@ TEST(Merge, ALongModuleMergesEveryGroupWhole) {
     ASSERT_NE(fun, nullptr) << f;
     EXPECT_EQ(unIdent(fun->name.unLabel()), "f" + std::to_string(f));
     ASSERT_EQ(fun->cases.size(), static_cast<std::size_t>(f % 3 + 1)) << f;
-    for (std::size_t c = 0; c < fun->cases.size(); ++c)
-      EXPECT_TRUE(dump(fun->cases[c]).starts_with("FunCase([[IntPat(" + std::to_string(c) + ")")) << f << " " << c;
+    for (std::size_t c = 0; c < fun->cases.size(); ++c) {
+      const std::string d = dump(fun->cases[c]);
+      EXPECT_TRUE(d.starts_with("FunCase([[IntPat(" + std::to_string(c) + ")")) << f << " " << c;
+      // One function h of two clauses in the let, where there is one.
+      EXPECT_EQ(d.find("Let([FunBind(Ident(\"h\")") != std::string::npos, f % 700 == 0) << d;
+      EXPECT_EQ(d.find("FunBind(Ident(\"h\")", d.find("FunBind(Ident(\"h\")") + 1), std::string::npos) << d;
+    }
   }
 }
 
