@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/prefault.h"
+
 namespace tarnik::rename {
 
 template <class V>
@@ -66,7 +68,9 @@ class NameTable {
 
   // Room for `keys` keys in all, made at once rather than by growing.
   void reserve(std::size_t keys) {
-    while (2 * keys > slots_.size()) grow();
+    std::size_t size = slots_.empty() ? 64 : slots_.size();
+    while (2 * keys > size) size *= 2;
+    if (size > slots_.size()) growTo(size);
   }
 
   // Where a name of this hash is looked for first: to fetch ahead.
@@ -84,8 +88,12 @@ class NameTable {
  private:
   std::size_t mask() const { return slots_.size() - 1; }
 
-  void grow() {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 64 : 2 * slots_.size()));
+  void grow() { growTo(slots_.empty() ? 64 : 2 * slots_.size()); }
+  void growTo(std::size_t size) {
+    std::vector<Slot> fresh;
+    support::reserveBacked(fresh, size);  // a large table is backed on several threads
+    fresh.resize(size);
+    std::vector<Slot> old = std::exchange(slots_, std::move(fresh));
     for (const Slot& s : old) {
       if (s.key == 0) continue;
       std::size_t i = s.hash & mask();

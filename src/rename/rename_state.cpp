@@ -5,6 +5,7 @@
 
 #include "rename/renamer.h"
 #include "support/fatal.h"
+#include "support/prefault.h"
 
 namespace tarnik::rename {
 
@@ -59,7 +60,9 @@ RenameState::RenameState(std::size_t nodeIds)
       occurrences_(std::make_shared<Occurrences>()),
       usedNames_(std::make_shared<std::vector<UsedNameTable>>()) {
   occurrences_->idents = idents_;
-  occurrences_->dense.assign(std::min(nodeIds, kDenseLimit), 0);
+  const std::size_t dense = std::min(nodeIds, kDenseLimit);
+  support::reserveBacked(occurrences_->dense, dense);
+  occurrences_->dense.assign(dense, 0);
 }
 
 void RenameState::setOccurrence(Occurrences::Kind kind, std::int64_t nodeId, std::uint32_t i) {
@@ -472,8 +475,8 @@ std::optional<RenameError> RenameState::bindTopLevel(std::vector<std::vector<Sco
 }
 
 void RenameState::reserve(std::size_t bindings) {
-  idents_->reserve(idents_->size() + bindings);
-  unnamed_.reserve(unnamed_.size() + bindings);
+  support::reserveBacked(*idents_, bindings);
+  support::reserveBacked(unnamed_, bindings);
 }
 
 RenameInfo RenameState::finish() {

@@ -39,6 +39,22 @@ void Prefault::start(void* p, std::size_t bytes) {
   }
 }
 
+void backNow(void* p, std::size_t bytes) {
+  // The kept threads start at once: smaller shares pay.
+  constexpr std::size_t kNowShareBytes = std::size_t{512} << 10;
+  if (bytes == 0) return;  // p may be null
+  auto* base = static_cast<unsigned char*>(p);
+  const std::size_t shares = std::min(processorCount(), bytes / kNowShareBytes);
+  if (shares < 2) {
+    std::memset(base, 0, bytes);
+    return;
+  }
+  runEachOnLargeStack(shares, [&](std::size_t k) {
+    const std::size_t from = bytes * k / shares, to = bytes * (k + 1) / shares;
+    std::memset(base + from, 0, to - from);
+  });
+}
+
 void Prefault::wait() noexcept {
   for (std::thread& t : threads_) t.join();
   threads_.clear();

@@ -32,6 +32,19 @@ class Prefault {
   std::vector<std::thread> threads_;
 };
 
+// The same at once: returns when the range is backed. The kept threads of
+// support/big_stack.h do the work, so a call costs no thread starts.
+void backNow(void* p, std::size_t bytes);
+
+// Room for `n` values at the end of `v`, backed on several threads when
+// large: filling it then costs no page faults on the filling thread.
+template <class T>
+void reserveBacked(std::vector<T>& v, std::size_t n) {
+  v.reserve(v.size() + n);
+  // The slots past the end hold no values yet.
+  backNow(static_cast<void*>(v.data() + v.size()), (v.capacity() - v.size()) * sizeof(T));
+}
+
 // Gives the whole pages inside a range back to the system: the memory of a
 // range that was backed ahead and then not used. They read as zeros when
 // next touched. The range must hold no live objects.
