@@ -64,7 +64,11 @@ ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
 support::DocColumn factFileDocuments(const std::string& src, FactFileForm form) {
   const bool full = form == FactFileForm::Full;
   try {
-    auto trees = renamed(full ? parseFile(src) : parseFileWithoutSrcLoc(src), !full);
+    ParsedModule parsed = full ? parseFile(src) : parseFileWithoutSrcLoc(src);
+    // A tree without locations refers to no token: its tokens go before it
+    // is renamed, which needs about as much room as they took.
+    if (!full) parsed.tokens = lexer::TokenList();
+    auto trees = renamed(std::move(parsed), !full);
     if (const auto& e = trees->error) {
       // In this order, so that a location without a position fails on its
       // line (the normalised tree has none).
