@@ -123,9 +123,28 @@ void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenam
 }
 
 void mkSymbolTable(support::DocColumn& out, const rename::RenameInfo& info) {
-  std::vector<const syntax::UniqueIdent*> entries;
-  info.forEachDefinition([&](std::int64_t, const syntax::UniqueIdent& u) { entries.push_back(&u); });
-  factsInOrder(out, entries, [](Translator& t, const syntax::UniqueIdent* u) { t.mkSymbol(*u); });
+  const rename::NodeMap& defs = info.identDefinition;
+  constexpr std::size_t kLeastRun = 512;
+  const std::size_t threads = std::min(support::processorCount(), defs.size() / kLeastRun);
+  if (threads < 2) {
+    Translator t(out.bottom());
+    defs.forEach([&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
+    return;
+  }
+  // A long table is made in runs of node ids on several threads (as
+  // factsInOrder makes its runs), each run's entries found by the thread
+  // that translates them.
+  const auto [from, to] = defs.idRange();
+  const std::size_t runs = 4 * threads;
+  const auto cut = [&, from = from, to = to](std::size_t k) {
+    return from + static_cast<std::int64_t>(static_cast<__int128>(to - from) * k / runs);
+  };
+  std::vector<support::Doc> parts(runs);
+  support::runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
+    Translator t(parts[k]);
+    defs.forEachIn(cut(k), cut(k + 1), [&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
+  });
+  out.appendRuns(std::move(parts));
 }
 
 support::Doc expressionFact(const syntax::LExp& e) {

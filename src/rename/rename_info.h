@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,21 +55,35 @@ class NodeMap {
   // f(nodeId, uniqueIdent) for every entry, in ascending node-id order.
   template <class F>
   void forEach(F&& f) const {
+    forEachIn(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), f);
+  }
+  // The same for the entries whose node ids lie in [from, to).
+  template <class F>
+  void forEachIn(std::int64_t from, std::int64_t to, F&& f) const {
     const IdentTable& idents = *data_->idents;
     const std::map<std::int64_t, std::uint32_t>& sparse = data_->sparse[kind_];
-    auto s = sparse.begin();
-    for (; s != sparse.end() && s->first < 0; ++s) f(s->first, *idents[s->second - 1]);
+    auto s = sparse.lower_bound(from);
+    for (; s != sparse.end() && s->first < 0 && s->first < to; ++s) f(s->first, *idents[s->second - 1]);
     const std::vector<std::uint32_t>& dense = data_->dense;
-    for (std::size_t id = 0; id < dense.size(); ++id) {
-      const std::uint32_t e = dense[id];
+    const std::int64_t end = std::min(to, static_cast<std::int64_t>(dense.size()));
+    for (std::int64_t id = std::max<std::int64_t>(from, 0); id < end; ++id) {
+      const std::uint32_t e = dense[static_cast<std::size_t>(id)];
       if (e != 0 && (e >> 31) == kind_) {
-        f(static_cast<std::int64_t>(id), *idents[(e & ~Occurrences::kUseBit) - 1]);
-      } else if (s != sparse.end() && s->first == static_cast<std::int64_t>(id)) {
+        f(id, *idents[(e & ~Occurrences::kUseBit) - 1]);
+      } else if (s != sparse.end() && s->first == id) {
         f(s->first, *idents[s->second - 1]);
         ++s;
       }
     }
-    for (; s != sparse.end(); ++s) f(s->first, *idents[s->second - 1]);
+    for (; s != sparse.end() && s->first < to; ++s) f(s->first, *idents[s->second - 1]);
+  }
+  // The least node id of an entry, and one past the largest (0 and 0 for
+  // none): every entry's id lies in between.
+  std::pair<std::int64_t, std::int64_t> idRange() const {
+    const std::map<std::int64_t, std::uint32_t>& sparse = data_->sparse[kind_];
+    const std::int64_t dense = static_cast<std::int64_t>(data_->dense.size());
+    if (sparse.empty()) return {0, dense};
+    return {std::min<std::int64_t>(sparse.begin()->first, 0), std::max(dense, sparse.rbegin()->first + 1)};
   }
 
  private:

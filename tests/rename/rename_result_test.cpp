@@ -65,6 +65,24 @@ TEST(FinalState, HoldsEveryTableOfTheRenaming) {
   EXPECT_EQ(info.identUse.find(-1), nullptr);
 }
 
+// The bindings in node-id order taken in consecutive ranges of ids, as the
+// symbol table is made on several threads, are the bindings in order.
+TEST(FinalState, BindingsInRangesOfNodeIdsAreTheBindingsInOrder) {
+  const auto run = renameText("channel c : {0..1}\nP = c?x -> c!card({x}) -> P\ndatatype D = A\nf(A) = 1\ng = union\n");
+  ASSERT_TRUE(run->renamed()) << run->failure;
+  const rename::NodeMap& defs = run->ok().info.identDefinition;
+  const auto [from, to] = defs.idRange();
+  EXPECT_EQ(from, 0);
+  EXPECT_GT(to, 41);
+  for (std::int64_t parts = 1; parts <= 7; ++parts) {
+    std::string out;
+    for (std::int64_t k = -1; k <= parts; ++k)  // and the empty ranges before and after
+      defs.forEachIn(from + (to - from) * k / parts, from + (to - from) * (k + 1) / parts,
+                     [&](std::int64_t id, const UniqueIdent& u) { out += std::to_string(id) + ":" + u.newName + " "; });
+    EXPECT_EQ(out, "0:c 8:P 12:x 17:card 30:D 31:A 34:f 35:A 39:g 41:union ") << parts;
+  }
+}
+
 TEST(FinalState, ModesAfterALetStayForTheSecondPass) {
   const auto run = renameText("x = let a = 1 within a\n");
   ASSERT_TRUE(run->renamed()) << run->failure;
