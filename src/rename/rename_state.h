@@ -1,7 +1,7 @@
 // The module-wide part of the renamer's state: every UniqueIdent with its
 // unique number and new name, the top-level scope, the names handed out and
 // the occurrence maps. The steps of Scopes change it only through the
-// events they record, which apply carries out in the module's order.
+// events and bindings they record, which number and record carry out.
 #pragma once
 
 #include <cstddef>
@@ -58,16 +58,15 @@ class RenameState {
               Recorded& out);
   void recordLater(const Recorded& r);
   // The first pass's steps over the top-level declarations, collected in
-  // order (Scopes::collectInto) in consecutive parts, taken as one chain
-  // of steps at top level
-  // would take them: every binding numbered and visible at top level, every
-  // use resolved, or the first of them that fails. A name's steps depend
-  // only on the steps of the same name before them, so they are decided in
-  // groups of names on several threads, then carried out in order.
+  // order (Scopes::collectInto) in consecutive parts, taken as one chain of
+  // steps at top level would take them: every binding numbered and visible
+  // at top level, every use resolved, or the first of them that fails. A
+  // name's steps depend only on the steps of the same name before them, so
+  // they are decided in groups of names on several threads; the bindings
+  // are then numbered in order and the occurrences recorded on several.
   std::optional<RenameError> bindTopLevel(std::vector<std::vector<Scopes::Request>>& parts);
   // Room for `bindings` more bindings, made at once.
   void reserve(std::size_t bindings);
-
 
   // The state as a value, once the renaming is done: every binding gets
   // its new name here.

@@ -43,7 +43,7 @@ Scopes::Visible Scopes::visible(std::string_view name, std::uint32_t hash) const
 }
 
 void Scopes::record(std::int64_t nodeId, std::uint32_t target, Event::Kind kind) {
-  events_->push_back(Event{nodeId, target, kind, depth_ == 0});
+  events_->push_back(Event{nodeId, target, kind});
   if (kind == Event::kBind || kind == Event::kBuiltIn) {
     Binding& b = (*bindings_)[firstBinding_ + (target & ~kLocal)];
     b.builtIn = kind == Event::kBuiltIn;

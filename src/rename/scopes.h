@@ -10,13 +10,13 @@
 //
 // A Scopes renames one stretch of the module (one declaration's second
 // pass; for the first pass it only collects the steps, see collectInto)
-// against its own scopes and,
-// read only, the module's top-level scope in a RenameState. What the steps
-// do to the numbers, new names and occurrence maps is recorded, in order,
-// as events, and RenameState::apply carries them out in the module's
-// order: so stretches of the second pass can be renamed at once on several
-// threads and still number and name every binding as one chain of steps
-// would.
+// against its own scopes and, read only, the module's top-level scope in a
+// RenameState. What the steps do to the numbers, new names and occurrence
+// maps is recorded, in order, as events and bindings; RenameState::number
+// numbers the bindings in the module's order and RenameState::record
+// carries out the events: so stretches of the second pass can be renamed
+// at once on several threads and still number and name every binding as
+// one chain of steps would.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +48,6 @@ class Scopes {
     std::int64_t nodeId;
     std::uint32_t target;  // kLocal with a binding of the stretch, or a UniqueIdent's number
     Kind kind;
-    bool topLevel;  // a binding made in the top-level scope
   };
   static constexpr std::uint32_t kLocal = std::uint32_t{1} << 31;
 
@@ -65,7 +64,7 @@ class Scopes {
   explicit Scopes(const RenameState& module) : module_(module) {}
 
   // Starts a stretch at top-level scope with the given modes: its events and
-  // its bindings (UniqueIdents whose number and new name apply fills in) go
+  // its bindings (UniqueIdents whose numbers and new names the state fills in) go
   // to the end of these; a binding of the stretch is kLocal and its place
   // among the stretch's bindings.
   void begin(std::vector<Event>* events, std::vector<Binding>* bindings, syntax::PrologMode mode,
