@@ -157,8 +157,7 @@ class SourceText {
       // Fresh memory is slow to back one page at a time (support/prefault.h):
       // the room for a file of known size is backed on several threads
       // before the text is copied into it.
-      Prefault backing;
-      backing.start(text_.data(), std::min(expected, text_.capacity()));
+      backNow(text_.data(), std::min(expected, text_.capacity()));
     }
   }
 
