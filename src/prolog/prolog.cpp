@@ -33,29 +33,36 @@ constexpr std::array<std::string_view, 10> kDirectives{
     ":- dynamic assertLtl/4, assertCtl/4.",
 };
 
-// Appends below `out` the facts that fact(translator, items[i]) writes for
-// every item, in order. A long list is translated in runs on several
-// threads, with large stacks as trees may be deep: no fact depends on
-// another. A failure stops its run, and the first run's failure is the one
-// raised, so it is the failure of the first item that fails, as in one
-// walk.
-template <class T, class F>
-void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact) {
+// Appends below `out` what run(translator, k, runs) writes for run k of
+// `runs`, in order, for a list of `n` items. A long list is translated in
+// runs on several threads (more runs than threads: items differ in size),
+// with large stacks as trees may be deep: no fact depends on another. A
+// failure stops its run, and the first run's failure is the one raised, so
+// it is the failure of the first item that fails, as in one walk.
+template <class F>
+void inRuns(support::DocColumn& out, std::size_t n, F run) {
   constexpr std::size_t kLeastRun = 512;
-  const std::size_t threads = std::min(support::processorCount(), items.size() / kLeastRun);
+  const std::size_t threads = std::min(support::processorCount(), n / kLeastRun);
   if (threads < 2) {
     Translator t(out.bottom());
-    for (const T& item : items) fact(t, item);
+    run(t, 0, 1);
     return;
   }
-  // More runs than threads: items differ in size.
   const std::size_t runs = 4 * threads;
   std::vector<support::Doc> parts(runs);
   support::runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
     Translator t(parts[k]);
-    for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
+    run(t, k, runs);
   });
   out.appendRuns(std::move(parts));
+}
+
+// The facts that fact(translator, items[i]) writes for every item, in order.
+template <class T, class F>
+void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact) {
+  inRuns(out, items.size(), [&](Translator& t, std::size_t k, std::size_t runs) {
+    for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
+  });
 }
 
 void versionStrFact(TermWriter& w, const std::string& text) {
@@ -123,28 +130,16 @@ void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenam
 }
 
 void mkSymbolTable(support::DocColumn& out, const rename::RenameInfo& info) {
+  // A run of the table is a range of node ids, whose entries the thread
+  // that translates them finds.
   const rename::NodeMap& defs = info.identDefinition;
-  constexpr std::size_t kLeastRun = 512;
-  const std::size_t threads = std::min(support::processorCount(), defs.size() / kLeastRun);
-  if (threads < 2) {
-    Translator t(out.bottom());
-    defs.forEach([&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
-    return;
-  }
-  // A long table is made in runs of node ids on several threads (as
-  // factsInOrder makes its runs), each run's entries found by the thread
-  // that translates them.
   const auto [from, to] = defs.idRange();
-  const std::size_t runs = 4 * threads;
-  const auto cut = [&, from = from, to = to](std::size_t k) {
-    return from + static_cast<std::int64_t>(static_cast<__int128>(to - from) * k / runs);
-  };
-  std::vector<support::Doc> parts(runs);
-  support::runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
-    Translator t(parts[k]);
+  inRuns(out, defs.size(), [&, from = from, to = to](Translator& t, std::size_t k, std::size_t runs) {
+    const auto cut = [&](std::size_t j) {
+      return from + static_cast<std::int64_t>(static_cast<__int128>(to - from) * j / runs);
+    };
     defs.forEachIn(cut(k), cut(k + 1), [&](std::int64_t, const syntax::UniqueIdent& u) { t.mkSymbol(u); });
   });
-  out.appendRuns(std::move(parts));
 }
 
 support::Doc expressionFact(const syntax::LExp& e) {
