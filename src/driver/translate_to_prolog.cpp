@@ -58,10 +58,16 @@ ParsedModule parseFileWithoutSrcLoc(const std::string& path) {
   return ParsedModule{std::move(tokens), std::move(module)};
 }
 
-// The fact file's documents, or the result document of a front-end error.
+// What a fact file is made of: the renamed trees, or the result document
+// of a front-end error.
+struct Prepared {
+  std::unique_ptr<Renaming> trees;
+  std::optional<support::Doc> result;
+};
+
 // A failure of another kind, also one while a result document is made (a
 // scoping error whose location has no position), is left to the caller.
-support::DocColumn factFileDocuments(const std::string& src, FactFileForm form) {
+Prepared prepare(const std::string& src, FactFileForm form) {
   const bool full = form == FactFileForm::Full;
   try {
     ParsedModule parsed = full ? parseFile(src) : parseFileWithoutSrcLoc(src);
@@ -76,46 +82,96 @@ support::DocColumn factFileDocuments(const std::string& src, FactFileForm form) 
       const std::int64_t line = syntax::getStartLine(at);
       const std::int64_t column = syntax::getStartCol(at);
       const std::int64_t offset = syntax::getStartOffset(at);
-      return support::DocColumn(prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset));
+      return Prepared{nullptr, prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset)};
     }
-    support::DocColumn docs;
-    if (full) {
-      docs = support::DocColumn(prolog::mkResult("ok", "", 0, 0, 0));
-      prolog::cspToProlog(docs, trees->renamed->module, true);
-      prolog::mkSymbolTable(docs, trees->renamed->info);
-    } else {
-      prolog::cspToProlog(docs, trees->renamed->module, false);
-    }
-    keepUntilExit(std::move(trees));
-    return docs;
+    return Prepared{std::move(trees), std::nullopt};
   } catch (const parser::ParseException& e) {
     const lexer::AlexPosn& at = e.err.parseErrorPos;
-    return support::DocColumn(prolog::mkResult("parseError", e.err.parseErrorMsg, at.alexLine, at.alexCol, at.alexPos));
+    return Prepared{nullptr, prolog::mkResult("parseError", e.err.parseErrorMsg, at.alexLine, at.alexCol, at.alexPos)};
   } catch (const lexer::LexException& e) {
     const lexer::AlexPosn& at = e.err.lexEPos;
-    return support::DocColumn(prolog::mkResult("lexError", e.err.lexEMsg, at.alexLine, at.alexCol, at.alexPos));
+    return Prepared{nullptr, prolog::mkResult("lexError", e.err.lexEMsg, at.alexLine, at.alexCol, at.alexPos)};
   }
 }
 
-std::vector<std::string> exceptionResult(std::string_view text) {
-  return {support::render(prolog::mkResult("exception", text, 0, 0, 0))};
+// The facts of a renamed module, below what `docs` holds.
+void moduleFacts(support::DocColumn& docs, const rename::Renamed& renamed, FactFileForm form) {
+  if (form == FactFileForm::Full) {
+    docs.appendAbove(prolog::mkResult("ok", "", 0, 0, 0));
+    prolog::cspToProlog(docs, renamed.module, true);
+    prolog::mkSymbolTable(docs, renamed.info);
+  } else {
+    prolog::cspToProlog(docs, renamed.module, false);
+  }
 }
 
-// The fact file's text in pieces, to be joined by line feeds.
-std::vector<std::string> factFileTexts(const std::string& src, FactFileForm form) {
+std::string exceptionText(std::string_view what) {
+  return support::render(prolog::mkResult("exception", what, 0, 0, 0));
+}
+
+// Runs `body`, which gives the fact file's text; any failure in it gives
+// the 'exception' result instead.
+template <class Body>
+auto orException(Body&& body) -> decltype(body()) {
   try {
-    return support::renderEach(factFileDocuments(src, form));
+    return body();
   } catch (const std::exception& e) {
-    return exceptionResult(e.what());
+    return {exceptionText(e.what())};
   } catch (...) {
-    return exceptionResult("unknown exception");
+    return {exceptionText("unknown exception")};
   }
+}
+
+// The fact file's text in pieces, to be joined by line feeds. Given
+// `toStream`, a source that renames leaves its trees there instead, and no
+// text: its facts are made while they are written.
+std::vector<std::string> factFileTexts(const std::string& src, FactFileForm form,
+                                       std::unique_ptr<Renaming>* toStream = nullptr) {
+  return orException([&]() -> std::vector<std::string> {
+    Prepared p = prepare(src, form);
+    if (p.result) return {support::render(std::move(*p.result))};
+    if (toStream != nullptr) {
+      *toStream = std::move(p.trees);
+      return {};
+    }
+    support::DocColumn docs;
+    moduleFacts(docs, *p.trees->renamed, form);
+    keepUntilExit(std::move(p.trees));
+    return support::renderEach(std::move(docs));
+  });
+}
+
+// Writes the facts of the renamed trees to `out` while they are made: the
+// file is opened once the source is read, parsed and renamed (so it may be
+// the source itself), and a failure afterwards leaves the 'exception'
+// result alone in it.
+void streamFactFile(std::unique_ptr<Renaming> trees, const std::string& out, FactFileForm form) {
+  support::StreamedOutput sink(out);
+  const std::vector<std::string> failure = orException([&]() -> std::vector<std::string> {
+    support::DocColumn docs(sink);
+    moduleFacts(docs, *trees->renamed, form);
+    docs.finish();
+    return {};
+  });
+  if (!failure.empty()) {
+    sink.replaceAll(failure.front());
+    return;
+  }
+  sink.finish();
+  keepUntilExit(std::move(trees));
 }
 
 int writeFactFile(const std::string& src, const std::string& out, FactFileForm form) {
-  const std::vector<std::string> texts = factFileTexts(src, form);
+  // The facts are ASCII, but a locale whose encoding is not UTF-8 gets the
+  // text complete before it is converted and written, as every output.
+  std::unique_ptr<Renaming> trees;
+  const std::vector<std::string> texts = factFileTexts(src, form, support::localeIsUtf8() ? &trees : nullptr);
   try {
-    support::writeOutputLines(out, texts, support::OutputEncoding::Locale);
+    if (trees) {
+      streamFactFile(std::move(trees), out, form);
+    } else {
+      support::writeOutputLines(out, texts, support::OutputEncoding::Locale);
+    }
   } catch (const support::IoError& e) {
     writeStderr("output-file not written\n" + std::string(e.what()) + "\n");
     return 1;

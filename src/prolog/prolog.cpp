@@ -49,12 +49,10 @@ void inRuns(support::DocColumn& out, std::size_t n, F run) {
     return;
   }
   const std::size_t runs = 4 * threads;
-  std::vector<support::Doc> parts(runs);
-  support::runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
-    Translator t(parts[k]);
+  out.appendRunsMade(runs, threads, [&](std::size_t k, support::Doc& doc) {
+    Translator t(doc);
     run(t, k, runs);
   });
-  out.appendRuns(std::move(parts));
 }
 
 // The facts that fact(translator, items[i]) writes for every item, in order.

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "support/big_stack.h"
+#include "support/output_file.h"
+
 namespace tarnik::support {
 namespace {
 
@@ -176,7 +179,37 @@ DocColumn& DocColumn::appendRuns(std::vector<Doc> runs) {
     docs_.push_back(std::move(r));
     bottomIsRun_ = true;
   }
+  if (sink_ != nullptr) send();
   return *this;
+}
+
+DocColumn& DocColumn::appendRunsMade(std::size_t runs, std::size_t threads,
+                                     const std::function<void(std::size_t, Doc&)>& make) {
+  if (sink_ == nullptr) {
+    std::vector<Doc> parts(runs);
+    runPartsOnLargeStack(runs, threads, [&](std::size_t k) { make(k, parts[k]); });
+    return appendRuns(std::move(parts));
+  }
+  // Each run goes out from the thread that made it.
+  send();
+  const std::size_t first = sink_->add(runs);
+  runPartsOnLargeStack(runs, threads, [&](std::size_t k) {
+    Doc run;
+    make(k, run);
+    sink_->fill(first + k, render(std::move(run)));
+  });
+  bottomIsRun_ = true;
+  return *this;
+}
+
+void DocColumn::send() {
+  const std::size_t first = sink_->add(docs_.size());
+  for (std::size_t i = 0; i < docs_.size(); ++i) sink_->fill(first + i, render(std::move(docs_[i])));
+  docs_.clear();
+}
+
+void DocColumn::finish() {
+  if (sink_ != nullptr) send();
 }
 
 std::vector<std::string> renderEach(DocColumn c) {

@@ -22,7 +22,9 @@
 // text where it stands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,15 +96,22 @@ Doc braces(Doc d);
 // (1.5) would only matter to a layout choice, which no document has.
 std::string render(Doc d);
 
+class StreamedOutput;
+
 // Documents one below another, each in a buffer of its own: long runs made
 // apart (on several threads) are written out in turn, never copied into
 // one buffer first. Each document's lines stand below the lines of the one
 // before; they never share a line, as above lets a short line and the
 // indented line after it do.
+//
+// A column may send its documents to a streamed output instead of keeping
+// them: each is rendered and handed over as soon as nothing more can be
+// added to it, so the output is written while later runs are made.
 class DocColumn {
  public:
   DocColumn() = default;
   explicit DocColumn(Doc top) { docs_.push_back(std::move(top)); }
+  explicit DocColumn(StreamedOutput& sink) : sink_(&sink) {}
 
   // The bottom document, which further lines are written into: a fresh
   // one below runs kept apart.
@@ -113,14 +122,25 @@ class DocColumn {
   }
   // Each of `runs` below the others, in its own buffer.
   DocColumn& appendRuns(std::vector<Doc> runs);
+  // The same for `runs` documents made by make(k, run k) on up to `threads`
+  // threads with large stacks, in any order. The failure of the first run
+  // that fails is raised (the column is then not to be finished).
+  DocColumn& appendRunsMade(std::size_t runs, std::size_t threads, const std::function<void(std::size_t, Doc&)>& make);
+
+  // Hands the documents still kept to the column's streamed output.
+  void finish();
 
   // The renderings of the documents that are not empty, top to bottom, to
   // be joined by line feeds.
   friend std::vector<std::string> renderEach(DocColumn c);
 
  private:
+  // Hands the documents kept so far to the streamed output.
+  void send();
+
   std::vector<Doc> docs_;
   bool bottomIsRun_ = false;  // the last of docs_ came from appendRuns
+  StreamedOutput* sink_ = nullptr;
 };
 
 std::vector<std::string> renderEach(DocColumn c);

@@ -8,6 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "support/text_file.h"
 
@@ -49,6 +54,58 @@ int writeAll(int fd, std::string_view bytes) {
 
 namespace {
 
+// An output file opened for writing: while it is open, a regular file is
+// the one removeOutputInProgress removes, and a failure removes it too.
+class OpenedOutput {
+ public:
+  explicit OpenedOutput(const std::string& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
+    regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
+    if (regular_) {
+      inProgressDev = st_.st_dev;
+      inProgressIno = st_.st_ino;
+      inProgressPath = path_.c_str();
+    }
+  }
+  OpenedOutput(const OpenedOutput&) = delete;
+  OpenedOutput& operator=(const OpenedOutput&) = delete;
+  // One neither closed nor failed is incomplete: it goes like a failed one.
+  ~OpenedOutput() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    forget();
+  }
+
+  int fd() const { return fd_; }
+  bool regular() const { return regular_; }
+
+  // Removes the file and raises the failure of `operation`.
+  [[noreturn]] void fail(const char* operation, int err) {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    forget();
+    throw IoError(ioErrorText(path_, operation, err));
+  }
+
+  // close may be the first to report a failed write (for instance on a
+  // network file system); the file is then as incomplete as after a write.
+  void close() {
+    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) fail("hClose", errno);
+    inProgressPath = nullptr;
+  }
+
+ private:
+  void forget() noexcept {
+    inProgressPath = nullptr;
+    if (regular_) removeIfOurs(path_.c_str(), st_.st_dev, st_.st_ino);
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  bool regular_ = false;
+  struct stat st_{};
+};
+
 // The file holding `pieces` one after the other.
 void writePieces(const std::string& path, std::span<const std::string_view> pieces, OutputEncoding encoding) {
   // Converted only where the locale's encoding is not UTF-8: an output can be
@@ -64,32 +121,11 @@ void writePieces(const std::string& path, std::span<const std::string_view> piec
     pieces = std::span<const std::string_view>(&joined, 1);
   }
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) throw IoError(ioErrorText(path, "openFile", errno));
-
-  struct stat st{};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) {
-    inProgressDev = st.st_dev;
-    inProgressIno = st.st_ino;
-    inProgressPath = path.c_str();
-  }
-  auto fail = [&](const char* operation, int err) {
-    inProgressPath = nullptr;
-    if (regular) removeIfOurs(path.c_str(), st.st_dev, st.st_ino);
-    throw IoError(ioErrorText(path, operation, err));
-  };
-
+  OpenedOutput out(path);
   for (std::string_view bytes : pieces) {
-    if (const int err = writeAll(fd, bytes); err != 0) {
-      ::close(fd);
-      fail("hPutStr", err);
-    }
+    if (const int err = writeAll(out.fd(), bytes); err != 0) out.fail("hPutStr", err);
   }
-  // close may be the first to report a failed write (for instance on a
-  // network file system); the file is then as incomplete as after a write.
-  if (::close(fd) != 0 && errno != EINTR) fail("hClose", errno);
-  inProgressPath = nullptr;
+  out.close();
 }
 
 }  // namespace
@@ -105,6 +141,110 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
     pieces.push_back(t);
   }
   writePieces(path, pieces, encoding);
+}
+
+struct StreamedOutput::State {
+  explicit State(const std::string& path) : out(path) {}
+
+  // Writes the pieces in order as they are filled, until every piece added
+  // before `closing` is written or the output is given up.
+  void writeInOrder() {
+    std::size_t next = 0;
+    for (;;) {
+      std::string piece;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return stopped || (next < pieces.size() && pieces[next].filled) || (closing && next == pieces.size()); });
+        if (stopped || next == pieces.size()) return;
+        piece = std::move(pieces[next].text);
+        ++next;
+      }
+      if (error == 0 && !piece.empty()) {
+        if (written) error = writeAll(out.fd(), "\n");
+        if (error == 0) error = writeAll(out.fd(), piece);
+        written = true;
+      }
+    }
+  }
+
+  // Stops the writer; the pieces not yet written stay unwritten.
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopped = true;
+    }
+    ready.notify_all();
+    if (writer.joinable()) writer.join();
+  }
+
+  struct Piece {
+    std::string text;
+    bool filled = false;
+  };
+
+  OpenedOutput out;
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<Piece> pieces;
+  bool closing = false;
+  bool stopped = false;
+  // The writer's alone until it is joined.
+  int error = 0;
+  bool written = false;
+  std::thread writer;
+};
+
+StreamedOutput::StreamedOutput(const std::string& path) : s_(std::make_unique<State>(path)) {
+  // Only a regular file can be emptied again if the text is given up; any
+  // other file gets its pieces at the end.
+  if (s_->out.regular()) s_->writer = std::thread([s = s_.get()] { s->writeInOrder(); });
+}
+
+StreamedOutput::~StreamedOutput() {
+  if (s_) s_->stop();
+}
+
+std::size_t StreamedOutput::add(std::size_t n) {
+  std::lock_guard lock(s_->mutex);
+  const std::size_t first = s_->pieces.size();
+  s_->pieces.resize(first + n);
+  return first;
+}
+
+void StreamedOutput::fill(std::size_t i, std::string text) {
+  {
+    std::lock_guard lock(s_->mutex);
+    s_->pieces[i].text = std::move(text);
+    s_->pieces[i].filled = true;
+  }
+  s_->ready.notify_all();
+}
+
+void StreamedOutput::finish() {
+  State& s = *s_;
+  {
+    std::lock_guard lock(s.mutex);
+    s.closing = true;
+  }
+  s.ready.notify_all();
+  if (s.writer.joinable()) {
+    s.writer.join();
+  } else {
+    s.writeInOrder();
+  }
+  if (s.error != 0) s.out.fail("hPutStr", s.error);
+  s.out.close();
+}
+
+void StreamedOutput::replaceAll(std::string_view text) {
+  State& s = *s_;
+  s.stop();
+  if (s.written) {
+    if (::ftruncate(s.out.fd(), 0) != 0) s.out.fail("hPutStr", errno);
+    if (::lseek(s.out.fd(), 0, SEEK_SET) != 0) s.out.fail("hPutStr", errno);
+  }
+  if (const int err = writeAll(s.out.fd(), text); err != 0) s.out.fail("hPutStr", err);
+  s.out.close();
 }
 
 void writeStandardStream(int fd, std::string_view bytes) {

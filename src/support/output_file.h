@@ -1,6 +1,8 @@
 // Output files that are either written completely or not left behind.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,36 @@ void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputE
 // The same for the text of `texts` joined by line feeds, written one after
 // the other (a long text made in parts is not joined first).
 void writeOutputLines(const std::string& path, const std::vector<std::string>& texts, OutputEncoding encoding);
+
+// An output file written in pieces, in order, while later pieces are still
+// being made: pieces are added in order (on one thread), filled on any
+// thread, and each is written as soon as it and every piece before it are
+// filled; the pieces that are not empty are joined by line feeds. The text
+// goes out as UTF-8. The file is created or truncated at once (IoError
+// "openFile"). Any file but a regular one gets its pieces only at the end,
+// so that a text given up leaves nothing of itself there. Failures are
+// those of writeOutputFile, raised by finish; an output neither finished
+// nor replaced is removed, as a failed one is.
+class StreamedOutput {
+ public:
+  explicit StreamedOutput(const std::string& path);
+  StreamedOutput(const StreamedOutput&) = delete;
+  StreamedOutput& operator=(const StreamedOutput&) = delete;
+  ~StreamedOutput();
+
+  // Room for `n` more pieces; the index of the first of them.
+  std::size_t add(std::size_t n);
+  void fill(std::size_t i, std::string text);
+  // Once every piece added is filled: waits until they are written and
+  // closes the file.
+  void finish();
+  // Gives up the pieces, written or not: the file holds `text` alone.
+  void replaceAll(std::string_view text);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
 
 // Writes the bytes to standard output or standard error (file descriptor 1
 // or 2) and checks that they all arrived; IoError names "<stdout>" or

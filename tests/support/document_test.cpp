@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/output_file.h"
 
 namespace tarnik::support {
 namespace {
@@ -182,6 +190,74 @@ TEST(DocumentColumns, RenderAsTheirDocumentsAboveOneAnother) {
     EXPECT_EQ(joinLines(renderEach(std::move(column))), render(whole)) << k;
   }
   EXPECT_EQ(renderEach(DocColumn()), std::vector<std::string>{});
+}
+
+// A file of this test's own, gone with it.
+class ScratchFile {
+ public:
+  ScratchFile()
+      : path_(std::filesystem::temp_directory_path() / ("document_test." + std::to_string(::getpid()) + ".out")) {}
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  std::string path() const { return path_.string(); }
+  std::string read() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A column that sends its documents to a streamed output writes what the
+// same column kept renders, also when its runs are made on several threads.
+TEST(DocumentColumns, StreamedColumnWritesWhatAKeptOneRenders) {
+  const std::function<Doc(std::size_t)> run = [](std::size_t k) {
+    if (k % 5 == 3) return Doc();
+    return above(text("run " + std::to_string(k)), nest(2, text("line")));
+  };
+  constexpr std::size_t kRuns = 40;
+  const auto fill = [&](DocColumn& column) {
+    column.appendAbove(t("top"));
+    column.appendRunsMade(kRuns, 4, [&](std::size_t k, Doc& d) { d = run(k); });
+    column.appendAbove(t("between"));
+    column.bottom().append(" and after");
+    column.appendRunsMade(1, 1, [&](std::size_t k, Doc& d) { d = run(k); });
+    column.appendRuns({t("last")});
+  };
+  DocColumn kept;
+  fill(kept);
+  ScratchFile file;
+  {
+    StreamedOutput sink(file.path());
+    DocColumn streamed(sink);
+    fill(streamed);
+    streamed.finish();
+    sink.finish();
+  }
+  EXPECT_EQ(file.read(), joinLines(renderEach(std::move(kept))));
+}
+
+// The first failing run's failure comes out of the column, and the output
+// given up holds what replaces it.
+TEST(DocumentColumns, FailingRunOfAStreamedColumnIsRaised) {
+  ScratchFile file;
+  StreamedOutput sink(file.path());
+  DocColumn column(sink);
+  column.appendAbove(t("top"));
+  try {
+    column.appendRunsMade(16, 4, [](std::size_t k, Doc& d) {
+      if (k == 5 || k == 9) throw std::runtime_error("run " + std::to_string(k));
+      d = t("fine");
+    });
+    FAIL() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "run 5");
+  }
+  sink.replaceAll("failed");
+  EXPECT_EQ(file.read(), "failed");
 }
 
 TEST(DocumentScale, GrowingInPlaceIsLinear) {
