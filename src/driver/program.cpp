@@ -39,6 +39,10 @@ int runProgram(int argc, char** argv) {
   // kept in the allocator's per-thread pools (which it would otherwise do
   // for blocks up to 32 MiB once it has seen such blocks released).
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // Each thread's heap grows in steps of a few mebibytes rather than of a
+  // few pages: every step changes the process's mappings, which waits for
+  // (and stops) the page faults of all the other threads.
+  mallopt(M_TOP_PAD, 4 << 20);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   const auto parsed = parseCommandLine(arguments);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -107,15 +108,28 @@ class Worker {
     }
   }
 
-  // The stack below this frame, but for a margin, back to the system.
+  // The stack below this frame, but for a margin, back to the system, if
+  // the job went below the margin. Below it nothing is in memory before a
+  // job, and a job that goes deeper uses the pages just below the margin
+  // on its way (no frame is anywhere near the size of the pages looked
+  // at): a job that did not costs one look, not a release of the whole
+  // stack, which stops every thread of the process for a moment.
   void releaseUsedStack() {
     constexpr std::uintptr_t kMargin = std::uintptr_t{64} << 10;
+    constexpr std::size_t kLookedAt = 256;  // pages
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto low = reinterpret_cast<std::uintptr_t>(stack_.base()) + page;
     const std::uintptr_t here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (here < low + kMargin) return;
     const std::uintptr_t high = (here - kMargin) & ~(page - 1);
-    if (high > low) (void)madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
+    if (high <= low) return;
+    const std::uintptr_t lookFrom = high - std::min<std::uintptr_t>(high - low, kLookedAt * page);
+    std::array<unsigned char, kLookedAt> inMemory{};
+    if (::mincore(reinterpret_cast<void*>(lookFrom), high - lookFrom, inMemory.data()) == 0 &&
+        std::all_of(inMemory.begin(), inMemory.end(), [](unsigned char c) { return (c & 1) == 0; })) {
+      return;
+    }
+    (void)madvise(reinterpret_cast<void*>(low), high - low, MADV_DONTNEED);
   }
 
   StackMapping stack_;
@@ -214,6 +228,11 @@ void runPartsOnLargeStack(std::size_t parts, std::size_t threads, const std::fun
     if (f) std::rethrow_exception(f);
 }
 
-std::size_t processorCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Asked once: the C library reads it from a file on every call, and the
+// stages ask before every parallel step.
+std::size_t processorCount() {
+  static const std::size_t count = std::max(1u, std::thread::hardware_concurrency());
+  return count;
+}
 
 }  // namespace tarnik::support
