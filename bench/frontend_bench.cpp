@@ -61,6 +61,7 @@
 #include "lexer/token_filter.h"
 #include "parser/parser.h"
 #include "rename/rename.h"
+#include "support/allocator.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
 #include "support/unicode.h"
@@ -357,12 +358,14 @@ struct StageSeconds {
 enum class Stages { kEmpty, kParse, kHandOver, kKeep };
 constexpr const char* kStageModes[] = {"empty", "parse", "rename", "keep"};
 
-// The hidden mode: runs the stages on the file as the program does (the
-// trees are left to the process's end, as the program leaves them) and
+// The hidden mode: runs the stages on the file as the program does (with
+// its allocator's settings; the trees are left to the process's end, as
+// the program leaves them) and
 // writes "<lex> <parse> <rename> <outcome>" seconds to standard output.
 // Status 0 when every stage passed, 2 when one failed.
 int runStagesHere(Stages how, const std::string& path) {
   std::setlocale(LC_ALL, "");
+  support::setUpAllocator();
   StageSeconds s;
   std::string outcome = "ok";
   try {

@@ -1,7 +1,5 @@
 #include "driver/program.h"
 
-#include <malloc.h>
-
 #include <clocale>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "driver/command_line.h"
 #include "driver/exception_handler.h"
 #include "driver/exec_command.h"
+#include "support/allocator.h"
 #include "support/big_stack.h"
 #include "support/output_file.h"
 #include "support/text_file.h"
@@ -32,17 +31,7 @@ int writeRequestedText(const std::string& text) {
 
 int runProgram(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  // The outputs are made in runs on several threads, each of some
-  // megabytes, and then joined; a run released after it is copied must
-  // leave the process at once, or the join holds every output twice.
-  // Blocks of a mebibyte and more are therefore mapped on their own, never
-  // kept in the allocator's per-thread pools (which it would otherwise do
-  // for blocks up to 32 MiB once it has seen such blocks released).
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
-  // Each thread's heap grows in steps of a few mebibytes rather than of a
-  // few pages: every step changes the process's mappings, which waits for
-  // (and stops) the page faults of all the other threads.
-  mallopt(M_TOP_PAD, 4 << 20);
+  support::setUpAllocator();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   const auto parsed = parseCommandLine(arguments);
