@@ -56,10 +56,14 @@ namespace {
 
 // An output file opened for writing: while it is open, a regular file is
 // the one removeOutputInProgress removes, and a failure removes it too.
+// Opened as `Emptied::Later`, an existing file keeps its text until
+// empty() is called.
 class OpenedOutput {
  public:
-  explicit OpenedOutput(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  enum class Emptied { AtOpen, Later };
+  explicit OpenedOutput(const std::string& path, Emptied emptied = Emptied::AtOpen) : path_(path) {
+    const int truncate = emptied == Emptied::AtOpen ? O_TRUNC : 0;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
     if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
     regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
     if (regular_) {
@@ -79,6 +83,14 @@ class OpenedOutput {
 
   int fd() const { return fd_; }
   bool regular() const { return regular_; }
+
+  // Empties a regular file and writes from its start again; 0 or the
+  // errno of the failure.
+  int empty() {
+    if (!regular_) return 0;
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return errno;
+    return 0;
+  }
 
   // Removes the file and raises the failure of `operation`.
   [[noreturn]] void fail(const char* operation, int err) {
@@ -144,11 +156,14 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 }
 
 struct StreamedOutput::State {
-  explicit State(const std::string& path) : out(path) {}
+  explicit State(const std::string& path) : out(path, OpenedOutput::Emptied::Later) {}
 
   // Writes the pieces in order as they are filled, until every piece added
-  // before `closing` is written or the output is given up.
+  // before `closing` is written or the output is given up. The file is
+  // emptied here first: freeing the pages of a long text written before
+  // takes milliseconds, which the pieces being made meanwhile hide.
   void writeInOrder() {
+    error = out.empty();
     std::size_t next = 0;
     for (;;) {
       std::string piece;
@@ -239,10 +254,7 @@ void StreamedOutput::finish() {
 void StreamedOutput::replaceAll(std::string_view text) {
   State& s = *s_;
   s.stop();
-  if (s.written) {
-    if (::ftruncate(s.out.fd(), 0) != 0) s.out.fail("hPutStr", errno);
-    if (::lseek(s.out.fd(), 0, SEEK_SET) != 0) s.out.fail("hPutStr", errno);
-  }
+  if (const int err = s.out.empty(); err != 0) s.out.fail("hPutStr", err);
   if (const int err = writeAll(s.out.fd(), text); err != 0) s.out.fail("hPutStr", err);
   s.out.close();
 }

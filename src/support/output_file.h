@@ -26,11 +26,12 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 // being made: pieces are added in order (on one thread), filled on any
 // thread, and each is written as soon as it and every piece before it are
 // filled; the pieces that are not empty are joined by line feeds. The text
-// goes out as UTF-8. The file is created or truncated at once (IoError
-// "openFile"). Any file but a regular one gets its pieces only at the end,
-// so that a text given up leaves nothing of itself there. Failures are
-// those of writeOutputFile, raised by finish; an output neither finished
-// nor replaced is removed, as a failed one is.
+// goes out as UTF-8. The file is opened (or created) at once (IoError
+// "openFile") and emptied before its first piece. Any file but a regular
+// one gets its pieces only at the end, so that a text given up leaves
+// nothing of itself there. Failures are those of writeOutputFile, raised
+// by finish; an output neither finished nor replaced is removed, as a
+// failed one is.
 class StreamedOutput {
  public:
   explicit StreamedOutput(const std::string& path);

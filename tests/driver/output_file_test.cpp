@@ -136,10 +136,12 @@ bool comesToHold(const fs::path& path, const std::string& text) {
 }
 
 // Each piece is written once it and the pieces before it are filled, while
-// later ones are still to come; empty pieces add no line.
+// later ones are still to come; empty pieces add no line. A longer text
+// the file held before is gone.
 TEST(StreamedOutput, WritesEachPieceOnceThoseBeforeItAreFilled) {
   TempDir dir;
   const fs::path path = dir.path() / "out.pl";
+  writeFile(path, std::string(100000, 'o'));
   StreamedOutput out(path.string());
   const std::size_t first = out.add(2);
   out.fill(first + 1, "b");
