@@ -21,10 +21,11 @@ using namespace tarnik;
 using namespace tarnik::parser;
 using lexer::PrimToken;
 using lexer::Token;
+using lexer::TokenVector;
 
 // n tokens cycling through `classes`, with ids in order.
-std::vector<Token> tokens(const std::vector<PrimToken>& classes, std::size_t n) {
-  std::vector<Token> ts(n);
+TokenVector tokens(const std::vector<PrimToken>& classes, std::size_t n) {
+  TokenVector ts(n);
   for (std::size_t i = 0; i < n; ++i) {
     ts[i].tokenId = lexer::mkTokenId(static_cast<std::int32_t>(i));
     ts[i].tokenStart = lexer::AlexPosn{static_cast<std::int32_t>(2 * i), 1, static_cast<std::int32_t>(2 * i + 1)};
@@ -56,7 +57,7 @@ Reply<Unit> item(const St& s) {
 
 void BM_Backtracking(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const std::vector<Token> ts =
+  const TokenVector ts =
       tokens({PrimToken::L_Ident, PrimToken::L_Integer, PrimToken::T_comma, PrimToken::T_semicolon}, n);
   const TokenInput in = TokenInput::unfiltered(ts);
   const auto p = then(skipMany(item), endOfInput);
@@ -91,7 +92,7 @@ AnyParser<std::int64_t> deepTable(OperatorRuns runs) {
 
 void BM_OperatorTable21Levels(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0)) | 1;
-  const std::vector<Token> ts = tokens({PrimToken::L_Ident, PrimToken::T_plus}, n);
+  const TokenVector ts = tokens({PrimToken::L_Ident, PrimToken::T_plus}, n);
   const TokenInput in = TokenInput::unfiltered(ts);
   const AnyParser<std::int64_t> p =
       deepTable(state.range(1) ? OperatorRuns::Shared : OperatorRuns::Repeated);
@@ -118,7 +119,7 @@ void BM_WideChoice(benchmark::State& state) {
   static const ErrorText kDecl{"declaration"};
   const auto p = then(skipMany(label(kDecl, choiceOf(alts))), endOfInput);
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  const std::vector<Token> ts = tokens({PrimToken::L_Ident}, n);
+  const TokenVector ts = tokens({PrimToken::L_Ident}, n);
   const TokenInput in = TokenInput::unfiltered(ts);
   for (auto _ : state) {
     Reply<Unit> r = runParser(p, in, initialPState);

@@ -45,7 +45,7 @@ void checkDocument(const std::string& doc) {
 
 // Runs both parses; a fatal error the input can cause ends the run quietly.
 void runFrontEnd(const lexer::TokenList& list) {
-  std::vector<lexer::Token> filtered = lexer::removeIgnoredToken(list.tokens);
+  lexer::TokenVector filtered = lexer::removeIgnoredToken(list.tokens);
   check(filtered.size() <= list.tokens.size(), "filter keeps a subsequence");
 
   parser::ParseResult located = parser::parse("fuzz", list.tokens);

@@ -27,7 +27,7 @@ void check(bool ok, const char* what) {
   }
 }
 
-std::vector<PrimToken> significant(const std::vector<Token>& toks) {
+std::vector<PrimToken> significant(const TokenVector& toks) {
   std::vector<PrimToken> out;
   for (const Token& t : toks) {
     if (t.tokenClass != PrimToken::T_WhiteSpace && t.tokenClass != PrimToken::L_Newline) out.push_back(t.tokenClass);
@@ -50,7 +50,7 @@ void checkCover(const TokenList& list) {
 }
 
 void checkFilter(const TokenList& list) {
-  std::vector<Token> kept = removeIgnoredToken(list.tokens);
+  TokenVector kept = removeIgnoredToken(list.tokens);
   for (std::size_t i = 0; i < kept.size(); ++i) {
     PrimToken c = kept[i].tokenClass;
     check(c != PrimToken::T_WhiteSpace && !tokenIsComment(kept[i]), "filter drops layout and comments");

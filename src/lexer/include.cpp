@@ -42,7 +42,7 @@ struct Directive {
 // The index of the first include token, or the list's size. A long list
 // is looked through in parts on several threads: most files include
 // nothing, and the list takes some ten bytes per byte of source.
-std::size_t firstInclude(const std::vector<Token>& toks) {
+std::size_t firstInclude(const TokenVector& toks) {
   const auto firstIn = [&toks](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i)
       if (toks[i].tokenClass == PrimToken::L_Include) return i;
@@ -59,7 +59,7 @@ std::size_t firstInclude(const std::vector<Token>& toks) {
 }
 
 // Finds every directive of a file, or the first ill-formed one.
-std::variant<LexError, std::vector<Directive>> splitIncludes(const std::vector<Token>& toks) {
+std::variant<LexError, std::vector<Directive>> splitIncludes(const TokenVector& toks) {
   std::vector<Directive> found;
   for (std::size_t i = firstInclude(toks); i < toks.size(); ++i) {
     if (toks[i].tokenClass != PrimToken::L_Include) continue;
@@ -139,23 +139,23 @@ std::vector<SkippedText> spliceSkipped(const TokenList& file, const std::vector<
   return out;
 }
 
-std::vector<Token>::iterator at(std::vector<Token>& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); }
+TokenVector::iterator at(TokenVector& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); }
 
-void release(std::vector<Token>& v) { std::vector<Token>().swap(v); }
+void release(TokenVector& v) { TokenVector().swap(v); }
 
 // The file's tokens with each directive replaced by the included list. A
 // token list takes some ten bytes per byte of source, so a second copy of a
 // large file would cost about as much time and memory as lexing it: the
 // largest of the lists is kept, when it has room for the others, and they
 // are copied into it. Each included list is released once copied.
-std::vector<Token> spliceTokens(TokenList& file, std::vector<TokenList>& included, const Layout& l) {
-  auto copyIncluded = [&](std::vector<Token>& out, std::size_t i) {
+TokenVector spliceTokens(TokenList& file, std::vector<TokenList>& included, const Layout& l) {
+  auto copyIncluded = [&](TokenVector& out, std::size_t i) {
     std::copy(included[i].tokens.begin(), included[i].tokens.end(), at(out, l.includedAt[i]));
     release(included[i].tokens);
   };
-  const std::vector<Token>& largest = l.largest == Layout::kOwn ? file.tokens : included[l.largest].tokens;
+  const TokenVector& largest = l.largest == Layout::kOwn ? file.tokens : included[l.largest].tokens;
   if (largest.capacity() < l.total) {
-    std::vector<Token> out;
+    TokenVector out;
     out.reserve(l.total);
     for (std::size_t r = 0; r < l.runs.size(); ++r) {
       out.insert(out.end(), at(file.tokens, l.runs[r].from), at(file.tokens, l.runs[r].to));
@@ -169,7 +169,7 @@ std::vector<Token> spliceTokens(TokenList& file, std::vector<TokenList>& include
     // The own tokens are first closed up over the directives, left to
     // right, then moved right to their places, right to left, so that none
     // is overwritten before it has moved.
-    std::vector<Token> out = std::move(file.tokens);
+    TokenVector out = std::move(file.tokens);
     std::size_t kept = 0;
     for (const Run& run : l.runs) {
       if (kept != run.from) std::move(at(out, run.from), at(out, run.to), at(out, kept));
@@ -186,7 +186,7 @@ std::vector<Token> spliceTokens(TokenList& file, std::vector<TokenList>& include
   }
   // An included list is the largest: its tokens move right to their
   // place, and the rest are copied around them.
-  std::vector<Token> out = std::move(included[l.largest].tokens);
+  TokenVector out = std::move(included[l.largest].tokens);
   const std::size_t n = out.size();
   out.resize(l.total);
   if (l.includedAt[l.largest] != 0) std::move_backward(at(out, 0), at(out, n), at(out, l.includedAt[l.largest] + n));

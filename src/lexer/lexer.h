@@ -25,7 +25,7 @@ struct SkippedText {
 // `texts` owns the UTF-8 text every token's `tokenString` views; keep the
 // list (or a copy of `texts`) alive as long as any of its tokens.
 struct TokenList {
-  std::vector<Token> tokens;
+  TokenVector tokens;
   std::vector<std::shared_ptr<const std::string>> texts;
   std::vector<SkippedText> skipped;  // ascending by beforeToken
 };

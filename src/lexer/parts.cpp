@@ -12,7 +12,6 @@
 #include "lexer/scanner.h"
 #include "support/big_stack.h"
 #include "support/fatal.h"
-#include "support/prefault.h"
 
 namespace tarnik::lexer {
 
@@ -156,30 +155,6 @@ std::variant<LexError, Layout> layOut(std::string& text, const std::vector<std::
   return layout;
 }
 
-// Gives the empty list `tokens` `total` tokens, each to be overwritten.
-// The first touch of fresh memory is most of the cost of so long a list, so
-// a step of it is backed on several threads while the tokens are made in
-// the step before. A step keeps every processor backing a few megabytes:
-// smaller ones leave most of them idle.
-void makeSlots(std::vector<Token>& tokens, std::size_t total) {
-  const std::size_t step = std::max(total / 4, support::processorCount() * (std::size_t{2} << 20) / sizeof(Token));
-  support::Prefault ahead;
-  auto back = [&](std::size_t from) {
-    const std::size_t to = std::min(total, from + step);
-    // Tokens are implicit-lifetime values; the slots past the end hold none yet.
-    if (from < to) ahead.start(tokens.data() + from, (to - from) * sizeof(Token));
-    return to;
-  };
-  std::size_t backed = back(0);
-  ahead.wait();
-  while (tokens.size() < total) {
-    const std::size_t ready = backed;
-    backed = back(backed);
-    tokens.resize(ready);
-    ahead.wait();
-  }
-}
-
 }  // namespace
 
 LexResult lexInParts(std::string utf8Text, std::size_t partBytes) {
@@ -199,7 +174,9 @@ LexResult lexInParts(std::string utf8Text, std::size_t partBytes) {
   TokenList list;
   const std::size_t total = layout.tokens();
   list.tokens.reserve(std::max(total, text.size() / 3 + 16));
-  makeSlots(list.tokens, total);
+  // Slots without values, each written by the scan of its part: the
+  // threads of the scan also take the first touch of the fresh memory.
+  list.tokens.resize(total);
   std::vector<std::vector<SkippedText>> skipped(segments.size());
   {
     std::vector<std::size_t> ends;

@@ -23,7 +23,7 @@ struct ScanEnd {
 };
 
 struct ScanOutput {
-  std::vector<Token> tokens;
+  TokenVector tokens;
   std::vector<SkippedText> skipped;
   ScanEnd end;
 };

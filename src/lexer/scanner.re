@@ -81,7 +81,7 @@ class Scanner {
   // The slots backed ahead and left unused are given back.
   ~Scanner() {
     ahead_.wait();
-    std::vector<Token>& tokens = out_.tokens;
+    TokenVector& tokens = out_.tokens;
     if (aheadEnd_ > tokens.size())
       support::releasePages(tokens.data() + tokens.size(), (aheadEnd_ - tokens.size()) * sizeof(Token));
   }
@@ -210,7 +210,7 @@ static_assert(std::is_trivially_copyable_v<Token> && std::is_trivially_destructi
 
 template <Tokens kTokens>
 void Scanner<kTokens>::makeRoom(const Byte* at) {
-  std::vector<Token>& tokens = out_.tokens;
+  TokenVector& tokens = out_.tokens;
   if (tokens.size() == tokens.capacity()) {
     // The list is backed to its capacity, so no step is in progress on the
     // storage about to be left; waiting keeps it so should that change.

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <iosfwd>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace tarnik::lexer {
 
@@ -107,6 +110,29 @@ struct Token {
 static_assert(sizeof(Token) == 36);
 
 // Stands for "no token": id -1, position 0 0 0, length 0, empty text.
+// The allocator of token lists: std::allocator's, but a slot made without
+// a value is left as it is. The lexer gives a long list its length before
+// it scans the tokens straight into their slots on several threads, and
+// giving every slot a value first, on one thread, would take longer than
+// the scan. Whoever sizes a list so writes every slot before it is read.
+template <class T>
+struct TokenSlots : std::allocator<T> {
+  TokenSlots() = default;
+  template <class U>
+  TokenSlots(const TokenSlots<U>&) noexcept {}  // NOLINT: converting, as std::allocator's
+
+  template <class U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const TokenSlots&, const TokenSlots&) noexcept { return true; }
+};
+using TokenVector = std::vector<Token, TokenSlots<Token>>;
+
 inline constexpr Token tokenSentinel{TokenId{-1}, AlexPosn{0, 0, 0}, 0, PrimToken::L_EOF, {}};
 
 struct LexError {

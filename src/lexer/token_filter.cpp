@@ -69,8 +69,8 @@ void soak(std::span<const Token> tokens, Keep keep, Emit emit, bool last = true)
 }
 
 template <typename Keep>
-std::vector<Token> soakCopies(const std::vector<Token>& tokens, Keep keep) {
-  std::vector<Token> out;
+TokenVector soakCopies(const TokenVector& tokens, Keep keep) {
+  TokenVector out;
   out.reserve(tokens.size());
   soak(tokens, keep, [&out](const Token& t) { out.push_back(t); });
   return out;
@@ -80,11 +80,11 @@ bool notIgnored(const Token& t) { return !in(kIgnored, t); }
 
 }  // namespace
 
-std::vector<Token> soakNewlines(const std::vector<Token>& tokens) {
+TokenVector soakNewlines(const TokenVector& tokens) {
   return soakCopies(tokens, [](const Token&) { return true; });
 }
 
-std::vector<Token> removeIgnoredToken(const std::vector<Token>& tokens) { return soakCopies(tokens, notIgnored); }
+TokenVector removeIgnoredToken(const TokenVector& tokens) { return soakCopies(tokens, notIgnored); }
 
 namespace {
 
@@ -100,7 +100,7 @@ void keptIndicesOf(std::span<const Token> part, const Token* base, bool last, st
 
 }  // namespace
 
-std::vector<std::uint32_t> keptTokenIndices(const std::vector<Token>& tokens) {
+std::vector<std::uint32_t> keptTokenIndices(const TokenVector& tokens) {
   // A long list is soaked in parts on several threads, cut before tokens
   // that start afresh.
   constexpr std::size_t kLeastPart = std::size_t{1} << 16;

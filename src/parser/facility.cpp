@@ -186,7 +186,7 @@ TokenInput TokenInput::sameTokensAs(const TokenInput& other) {
   return in;
 }
 
-TokenInput TokenInput::filtered(const std::vector<lexer::Token>& all) {
+TokenInput TokenInput::filtered(const lexer::TokenVector& all) {
   checkIndexRange(all.size());
   return TokenInput(all, lexer::keptTokenIndices(all));
 }

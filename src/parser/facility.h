@@ -229,7 +229,7 @@ class TokenInput {
   // `keep`: ascending indices into `all` of the tokens the parser reads.
   TokenInput(std::span<const lexer::Token> all, std::vector<std::uint32_t> keep);
   // The tokens of `all` that the token filter keeps (lexer/token_filter.h).
-  static TokenInput filtered(const std::vector<lexer::Token>& all);
+  static TokenInput filtered(const lexer::TokenVector& all);
   // A parse over exactly `all` (nothing filtered).
   static TokenInput unfiltered(std::span<const lexer::Token> all);
   // A separate parse over the same tokens as `other`, which must outlive it.

@@ -12,6 +12,7 @@ namespace tarnik::parser {
 
 using lexer::PrimToken;
 using lexer::Token;
+using lexer::TokenVector;
 using syntax::LDecl;
 
 namespace {
@@ -56,7 +57,7 @@ Reply<LDecl> parseTopDecl(const St& s) {
 
 Reply<std::vector<LDecl>> topDeclList(const St& s) { return sepBy(parseTopDecl, tokenOfClass(PrimToken::L_Newline))(s); }
 
-Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s, const std::vector<Token>& unfiltered) {
+Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s, const TokenVector& unfiltered) {
   using M = syntax::Module<syntax::FromParser>;
   // Taken before the leading newlines are skipped: a newline that opens the
   // file is the module's first token.
@@ -69,7 +70,7 @@ Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s, const std::ve
   return q.ok(finishModule(std::move(*decls), first, *q.state().u.lastTok, unfiltered));
 }
 
-ModuleNotes moduleNotes(const std::vector<Token>& unfiltered) {
+ModuleNotes moduleNotes(const TokenVector& unfiltered) {
   ModuleNotes notes;
   for (const Token& t : unfiltered) {
     if (!lexer::tokenIsComment(t)) continue;
@@ -80,7 +81,7 @@ ModuleNotes moduleNotes(const std::vector<Token>& unfiltered) {
 }
 
 syntax::Module<syntax::FromParser> finishModule(std::vector<LDecl> decls, const Token& first, const Token& last,
-                                                const std::vector<Token>& unfiltered) {
+                                                const TokenVector& unfiltered) {
   return finishModule(std::move(decls), first, last, moduleNotes(unfiltered));
 }
 

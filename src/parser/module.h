@@ -21,19 +21,19 @@ Reply<std::vector<syntax::LDecl>> topDeclList(const St& s);
 // module ::= L_Newline* topDeclList endOfInput        label "end of module"
 // `unfiltered` is the complete token list, for comments and pragmas.
 Reply<syntax::Module<syntax::FromParser>> parseModule(const St& s,
-                                                      const std::vector<lexer::Token>& unfiltered);
+                                                      const lexer::TokenVector& unfiltered);
 
 // The comments and pragmas of a token list, in order.
 struct ModuleNotes {
   std::vector<std::pair<syntax::Comment, syntax::SrcLoc>> comments;
   std::vector<std::string> pragmas;
 };
-ModuleNotes moduleNotes(const std::vector<lexer::Token>& unfiltered);
+ModuleNotes moduleNotes(const lexer::TokenVector& unfiltered);
 
 // The module of `decls`, located from `first` to `last`, with the comments
 // and pragmas of `unfiltered` (or those already read from it).
 syntax::Module<syntax::FromParser> finishModule(std::vector<syntax::LDecl> decls, const lexer::Token& first,
-                                                const lexer::Token& last, const std::vector<lexer::Token>& unfiltered);
+                                                const lexer::Token& last, const lexer::TokenVector& unfiltered);
 syntax::Module<syntax::FromParser> finishModule(std::vector<syntax::LDecl> decls, const lexer::Token& first,
                                                 const lexer::Token& last, ModuleNotes notes);
 

@@ -14,7 +14,7 @@ namespace {
 // input is parsed in pieces on several threads); only when it fails does a
 // second run, identical but for the items, make the error to report. (The
 // items never decide what a parse consumes or returns.)
-ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& start) {
+ParseResult parseFrom(const lexer::TokenVector& tokens, const PState& start) {
   const TokenInput whole = TokenInput::filtered(tokens);
   auto module = [&tokens](const St& s) { return parseModule(s, tokens); };
   {
@@ -32,11 +32,11 @@ ParseResult parseFrom(const std::vector<lexer::Token>& tokens, const PState& sta
 
 }  // namespace
 
-ParseResult parse(const std::string& /*name*/, const std::vector<lexer::Token>& tokens) {
+ParseResult parse(const std::string& /*name*/, const lexer::TokenVector& tokens) {
   return parseFrom(tokens, initialPState);
 }
 
-ParseResult parseWithoutSrcLoc(const std::string& /*name*/, const std::vector<lexer::Token>& tokens) {
+ParseResult parseWithoutSrcLoc(const std::string& /*name*/, const lexer::TokenVector& tokens) {
   return parseFrom(tokens, initialPStateNoSrcLoc);
 }
 

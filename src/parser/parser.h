@@ -18,9 +18,9 @@ using ParseResult = std::variant<ParseError, syntax::Module<syntax::FromParser>>
 // locations. `name` is the source name; no result shows it. The result's
 // locations (and the tokens of an error) refer to the elements of
 // `tokens`, which must stay where they are as long as the result is used.
-ParseResult parse(const std::string& name, const std::vector<lexer::Token>& tokens);
+ParseResult parse(const std::string& name, const lexer::TokenVector& tokens);
 // The same with every labelled node at NoLocation (moduleSrcLoc and the
 // comment locations keep theirs).
-ParseResult parseWithoutSrcLoc(const std::string& name, const std::vector<lexer::Token>& tokens);
+ParseResult parseWithoutSrcLoc(const std::string& name, const lexer::TokenVector& tokens);
 
 }  // namespace tarnik::parser

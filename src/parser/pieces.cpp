@@ -18,6 +18,7 @@ namespace {
 
 using lexer::PrimToken;
 using lexer::Token;
+using lexer::TokenVector;
 using syntax::LDecl;
 
 // Below this many tokens a piece is not worth its setting up.
@@ -149,7 +150,7 @@ std::size_t pieceCountFor(std::size_t tokenCount) {
 }
 
 std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,
-                                                                      const std::vector<Token>& unfiltered,
+                                                                      const TokenVector& unfiltered,
                                                                       std::size_t pieces) {
   const std::vector<std::size_t> cuts = findCuts(in, pieces);
   if (cuts.empty()) return std::nullopt;

@@ -30,7 +30,7 @@ std::size_t pieceCountFor(std::size_t tokenCount);
 // (too few declarations), when a piece fails, or when a piece does not end
 // at its cut. Equal to the whole parse's module whenever it is a module.
 std::optional<syntax::Module<syntax::FromParser>> parseModuleInPieces(const TokenInput& in, const PState& start,
-                                                                      const std::vector<lexer::Token>& unfiltered,
+                                                                      const lexer::TokenVector& unfiltered,
                                                                       std::size_t pieces);
 
 }  // namespace tarnik::parser

@@ -955,7 +955,7 @@ struct FromRenaming;
 template <class Phase>
 struct Module {
   std::vector<LDecl> moduleDecls;
-  std::optional<std::vector<Token>> moduleTokens;  // left unset; nothing reads it
+  std::optional<lexer::TokenVector> moduleTokens;  // left unset; nothing reads it
   SrcLoc moduleSrcLoc;
   std::vector<std::pair<Comment, SrcLoc>> moduleComments;
   std::vector<std::string> modulePragmas;

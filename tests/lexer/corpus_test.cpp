@@ -65,7 +65,7 @@ TEST_F(Corpus, EveryFileLexesOrFailsAsExpected) {
 
 // Classes of a token list, white space and newlines left out (the ASCII
 // form may add blanks).
-std::vector<PrimToken> significantClasses(const std::vector<Token>& toks) {
+std::vector<PrimToken> significantClasses(const TokenVector& toks) {
   std::vector<PrimToken> out;
   for (const Token& t : toks) {
     if (t.tokenClass != PrimToken::T_WhiteSpace && t.tokenClass != PrimToken::L_Newline) out.push_back(t.tokenClass);

@@ -25,7 +25,7 @@ inline TokenList lexOk(const std::string& text) {
 }
 
 // "Class 'text'" per token, one blank between tokens.
-inline std::string describe(const std::vector<Token>& toks) {
+inline std::string describe(const TokenVector& toks) {
   std::string s;
   for (const Token& t : toks) {
     if (!s.empty()) s += ' ';

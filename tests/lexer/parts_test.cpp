@@ -38,7 +38,7 @@ std::string showError(const LexError& e) { return describePos(e.lexEPos) + " " +
 // the text they lie in (and its owner, if the scan made one).
 struct Scan {
   std::optional<std::string> error;
-  std::vector<Token> tokens;
+  TokenVector tokens;
   std::vector<SkippedText> skipped;
   const char* base = nullptr;
   std::shared_ptr<const std::string> owner;

@@ -13,7 +13,7 @@ using testing::lexOk;
 // must name the very tokens the copies are of.
 std::string kept(const std::string& input) {
   TokenList list = lexOk(input);  // owns the texts the kept tokens view
-  const std::vector<Token> copies = removeIgnoredToken(list.tokens);
+  const TokenVector copies = removeIgnoredToken(list.tokens);
   const std::vector<std::uint32_t> at = keptTokenIndices(list.tokens);
   EXPECT_EQ(at.size(), copies.size()) << input;
   std::string s;
@@ -69,7 +69,7 @@ TEST(TokenFilter, ALongListSoakedInPartsKeepsWhatOnePassKeeps) {
     while (text.size() < 4'000'000) text += rows;
     const TokenList list = lexOk(text);
     ASSERT_GT(list.tokens.size(), std::size_t{1} << 20);
-    const std::vector<Token> copies = removeIgnoredToken(list.tokens);
+    const TokenVector copies = removeIgnoredToken(list.tokens);
     const std::vector<std::uint32_t> at = keptTokenIndices(list.tokens);
     ASSERT_EQ(at.size(), copies.size()) << rows;
     for (std::size_t i = 0; i < at.size(); ++i) ASSERT_EQ(list.tokens[at[i]], copies[i]) << rows << " at " << i;
@@ -78,7 +78,7 @@ TEST(TokenFilter, ALongListSoakedInPartsKeepsWhatOnePassKeeps) {
 
 TEST(TokenFilter, SoakNewlinesKeepsWhiteSpaceAndComments) {
   TokenList list = lexOk("a \n\n-- c\n+");
-  std::vector<Token> out = soakNewlines(list.tokens);
+  TokenVector out = soakNewlines(list.tokens);
   std::string classes;
   for (const Token& t : out) classes += std::string(primTokenName(t.tokenClass)) + " ";
   EXPECT_EQ(classes, "L_Ident T_WhiteSpace L_Newline L_LComment T_plus ");

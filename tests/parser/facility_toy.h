@@ -15,6 +15,7 @@ namespace tarnik::parser::toy {
 
 using lexer::PrimToken;
 using lexer::Token;
+using lexer::TokenVector;
 
 // Tokens written as words separated by blanks: identifiers, integers and a
 // few symbols. "|" starts a new file: token ids restart at 0 there, as in an
@@ -58,7 +59,7 @@ class Tokens {
     return PrimToken::L_Ident;
   }
 
-  std::vector<Token> all;
+  TokenVector all;
 
  private:
   std::deque<std::string> texts_;

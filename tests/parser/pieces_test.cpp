@@ -30,7 +30,7 @@ struct Outcome {
 
 const std::vector<std::size_t> kPieceCounts{2, 3, 5, 8};
 
-Outcome parseBothWays(const std::vector<lexer::Token>& tokens, const PState& start,
+Outcome parseBothWays(const lexer::TokenVector& tokens, const PState& start,
                       const std::vector<std::size_t>& pieceCounts = kPieceCounts) {
   return support::withLargeStack([&] {
     Outcome o;
@@ -48,11 +48,11 @@ Outcome parseBothWays(const std::vector<lexer::Token>& tokens, const PState& sta
   });
 }
 
-std::vector<lexer::Token> tokensOf(const lexer::LexResult& r) { return std::get<lexer::TokenList>(r).tokens; }
+lexer::TokenVector tokensOf(const lexer::LexResult& r) { return std::get<lexer::TokenList>(r).tokens; }
 
 // Checks every piece count of one input: a module in pieces only where the
 // whole parse gives one, and then the very same. Counts the modules made.
-std::size_t expectAgreement(const std::string& what, const std::vector<lexer::Token>& tokens, const PState& start) {
+std::size_t expectAgreement(const std::string& what, const lexer::TokenVector& tokens, const PState& start) {
   const Outcome o = parseBothWays(tokens, start);
   std::size_t made = 0;
   for (std::size_t i = 0; i < kPieceCounts.size(); ++i) {
@@ -118,7 +118,7 @@ TEST(ParseInPieces, AgreesWithTheWholeParse) {
   for (const Row& row : kRows) {
     const lexer::LexResult lexed = lexer::lexPlain(row.text);
     ASSERT_TRUE(std::holds_alternative<lexer::TokenList>(lexed)) << row.name;
-    const std::vector<lexer::Token> tokens = tokensOf(lexed);
+    const lexer::TokenVector tokens = tokensOf(lexed);
     const std::size_t made = expectAgreement(row.name, tokens, initialPState);
     if (row.piecesExpected) {
       EXPECT_GT(made, 0u) << row.name << ": no piece count was used";
@@ -142,7 +142,7 @@ TEST(ParseInPieces, LargeInputsThroughTheEntryPoint) {
   for (const std::string* text : {&good, &bad}) {
     SCOPED_TRACE(text == &good ? "good" : "bad");
     const lexer::LexResult lexed = lexer::lexPlain(*text);
-    const std::vector<lexer::Token> tokens = tokensOf(lexed);
+    const lexer::TokenVector tokens = tokensOf(lexed);
     ASSERT_GT(pieceCountFor(TokenInput::filtered(tokens).size()), 1u);
     const Outcome o = parseBothWays(tokens, initialPState, {});
     const ParseResult viaEntry = support::withLargeStack([&] { return parse("large.csp", tokens); });

@@ -270,7 +270,7 @@ TEST(ModuleToXML, FindsTheEndOfALongTokenOnce) {
   const std::string name = std::string(1 << 20, 'X') + "\nYZ";  // ends on line 2, column 3
   support::runOnLargeStack([&] {
     const Token last = tok(kDepth, 4 * kDepth, 1, 4 * kDepth + 1, name);
-    std::vector<Token> firsts;
+    lexer::TokenVector firsts;
     firsts.reserve(kDepth);
     for (int i = 0; i < kDepth; ++i) firsts.push_back(tok(i, 4 * i, 1, 4 * i + 1, "a"));
     LExp e = node(0, mkTokPos(last), Exp{Stop{}});
