@@ -2,8 +2,13 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "support/big_stack.h"
 
 namespace tarnik::support {
 
@@ -109,7 +114,9 @@ DecodedText decodeUtf8(std::string_view bytes) {
   return r;
 }
 
-bool isValidUtf8(std::string_view bytes) {
+namespace {
+
+bool isValidUtf8Here(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n;) {
@@ -131,6 +138,31 @@ bool isValidUtf8(std::string_view bytes) {
     i += st.len;
   }
   return true;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  // A long text is looked at in parts on several threads. A part begins
+  // at a byte that is no continuation byte, so every sequence of a valid
+  // text lies within one part, and a sequence cut short at a part's end is
+  // as invalid as the whole text is.
+  constexpr std::size_t kLeastPart = std::size_t{1} << 20;
+  const std::size_t parts = std::min(processorCount(), bytes.size() / kLeastPart);
+  if (parts < 2) return isValidUtf8Here(bytes);
+  std::vector<std::size_t> cuts(parts + 1, bytes.size());
+  cuts[0] = 0;
+  for (std::size_t k = 1; k < parts; ++k) {
+    std::size_t at = bytes.size() * k / parts;
+    while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
+    cuts[k] = at;
+  }
+  std::atomic<bool> valid{true};
+  runEachOnLargeStack(parts, [&](std::size_t k) {
+    const std::size_t from = cuts[k], to = std::max(from, cuts[k + 1]);
+    if (!isValidUtf8Here(bytes.substr(from, to - from))) valid = false;
+  });
+  return valid;
 }
 
 bool isPrintable(char32_t c) {

@@ -1,6 +1,9 @@
 // UTF-8 helpers and the printable test.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "support/unicode.h"
 
 namespace tarnik::support {
@@ -40,6 +43,28 @@ TEST(Unicode, IllFormedSequencesBecomeReplacementCharacters) {
     EXPECT_FALSE(isValidUtf8(bytes));
   }
   EXPECT_TRUE(isValidUtf8("plain \xE2\x9F\xA8 text"));
+}
+
+// A long text is looked at in parts: a sequence across a part's cut is
+// still valid, one cut short or begun mid-sequence is not, wherever it is.
+TEST(Unicode, LongTextIsValidAsAWhole) {
+  const std::size_t size = std::size_t{16} << 20;
+  // Four-byte characters throughout: every cut falls in or next to one.
+  std::string text;
+  while (text.size() + 5 <= size) text += "a\xF0\x9F\x98\x80";
+  EXPECT_TRUE(isValidUtf8(text));
+  const std::pair<std::size_t, const char*> flaws[] = {
+      {0, "\x80"},                   // begins with a continuation byte
+      {size / 2 - 1, "\xE2"},        // a lead byte with no continuation
+      {size / 3, "\x9F\x98\x80"},  // continuation bytes alone, at a cut or near it
+      {size - 2, "\xE2\x9F"},       // cut short by the end
+      {size * 5 / 7, "\xED\xA0\x80"},  // a surrogate
+  };
+  for (const auto& [at, bytes] : flaws) {
+    std::string flawed(size, 'b');
+    flawed.replace(at, std::strlen(bytes), bytes);
+    EXPECT_FALSE(isValidUtf8(flawed)) << at;
+  }
 }
 
 TEST(Unicode, PrintableIsLetterMarkNumberPunctuationSymbolOrSpace) {
