@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -157,7 +158,12 @@ void streamFactFile(std::unique_ptr<Renaming> trees, const std::string& out, Fac
     sink.replaceAll(failure.front());
     return;
   }
-  sink.finish();
+  {
+    // The facts are made, and nothing reads the tokens any more: they go
+    // while the last pieces are written, rather than with the process.
+    const std::jthread release([tokens = std::move(trees->tokens)]() mutable { tokens = lexer::TokenList(); });
+    sink.finish();
+  }
   keepUntilExit(std::move(trees));
 }
 
