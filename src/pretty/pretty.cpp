@@ -58,10 +58,8 @@ std::vector<std::string> moduleTexts(const std::vector<LDecl>& moduleDecls) {
   // (with large stacks, as trees may be deep): no declaration's text
   // depends on another's. A failure is that of the first run that failed,
   // and so of the first declaration that cannot be printed.
-  constexpr std::size_t kLeastRun = 512;
-  const std::size_t threads = std::min(support::processorCount(), moduleDecls.size() / kLeastRun);
-  // More runs than threads: declarations differ in size.
-  const std::size_t runs = threads < 2 ? 1 : 4 * threads;
+  const support::Runs cut = support::runsOf(moduleDecls.size());
+  const std::size_t runs = cut.count;
   std::vector<std::string> texts(runs);
   std::vector<char> anyLines(runs, 0);
   const auto print = [&](std::size_t k) {
@@ -74,7 +72,7 @@ std::vector<std::string> moduleTexts(const std::vector<LDecl>& moduleDecls) {
   if (runs == 1)
     print(0);
   else
-    support::runPartsOnLargeStack(runs, threads, print);
+    support::runPartsOnLargeStack(runs, cut.threads, print);
   std::vector<std::string> out;
   for (std::size_t k = 0; k < runs; ++k)
     if (anyLines[k]) out.push_back(std::move(texts[k]));

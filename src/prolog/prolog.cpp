@@ -41,17 +41,15 @@ constexpr std::array<std::string_view, 10> kDirectives{
 // it is the failure of the first item that fails, as in one walk.
 template <class F>
 void inRuns(support::DocColumn& out, std::size_t n, F run) {
-  constexpr std::size_t kLeastRun = 512;
-  const std::size_t threads = std::min(support::processorCount(), n / kLeastRun);
-  if (threads < 2) {
+  const support::Runs runs = support::runsOf(n);
+  if (runs.count == 1) {
     Translator t(out.bottom());
     run(t, 0, 1);
     return;
   }
-  const std::size_t runs = 4 * threads;
-  out.appendRunsMade(runs, threads, [&](std::size_t k, support::Doc& doc) {
+  out.appendRunsMade(runs.count, runs.threads, [&](std::size_t k, support::Doc& doc) {
     Translator t(doc);
-    run(t, k, runs);
+    run(t, k, runs.count);
   });
 }
 

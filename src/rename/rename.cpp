@@ -284,31 +284,19 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
 
 }  // namespace
 
-namespace {
-
-// Below this many items a part is not worth a thread.
-constexpr std::size_t kLeastPart = 512;
-
-std::size_t threadsFor(std::size_t n) { return std::min(support::processorCount(), n / kLeastPart); }
-
-}  // namespace
-
-std::size_t partCount(std::size_t n) {
-  const std::size_t threads = threadsFor(n);
-  // More parts than threads, each thread taking the next: items differ in size.
-  return threads <= 1 ? 1 : 4 * threads;
-}
+std::size_t partCount(std::size_t n) { return support::runsOf(n).count; }
 
 std::size_t partStart(std::size_t k, std::size_t n, std::size_t count) { return n * k / count; }
 
 void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work) {
-  const std::size_t count = partCount(n);
+  const support::Runs runs = support::runsOf(n);
+  const std::size_t count = runs.count;
   if (count == 1) {
     work(0, 0, n);
     return;
   }
   std::atomic<std::size_t> next{0};
-  support::runEachOnLargeStack(threadsFor(n), [&](std::size_t) {
+  support::runEachOnLargeStack(runs.threads, [&](std::size_t) {
     const NodeArenaScope arena;
     for (std::size_t k; (k = next++) < count;) work(k, partStart(k, n, count), partStart(k + 1, n, count));
   });

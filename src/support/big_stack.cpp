@@ -235,4 +235,11 @@ std::size_t processorCount() {
   return count;
 }
 
+Runs runsOf(std::size_t items) {
+  constexpr std::size_t kLeastRun = 512;
+  const std::size_t threads = std::min(processorCount(), items / kLeastRun);
+  if (threads < 2) return Runs{};
+  return Runs{4 * threads, threads};
+}
+
 }  // namespace tarnik::support

@@ -35,6 +35,16 @@ void runPartsOnLargeStack(std::size_t parts, std::size_t threads, const std::fun
 // How many threads can run at once here (at least one).
 std::size_t processorCount();
 
+// How a list of items that differ in size is cut to be worked on in runs
+// by runPartsOnLargeStack: no thread for fewer than 512 items, up to one
+// thread per processor, four runs a thread, each thread taking the next.
+// A list of one run is worked on where it is.
+struct Runs {
+  std::size_t count = 1;
+  std::size_t threads = 1;
+};
+Runs runsOf(std::size_t items);
+
 // f() run on a large stack; its result (or exception) handed back.
 template <class F>
 std::invoke_result_t<F&> withLargeStack(F&& f) {
