@@ -101,19 +101,6 @@ class Layout {
   std::int32_t lines_ = 0;  // lines before the next segment
 };
 
-// Runs scan(k) for k < n on up to one thread per processor.
-template <typename F>
-void inParallel(std::size_t n, F scan) {
-  const std::size_t threads = std::min(n, support::processorCount());
-  if (threads <= 1) {
-    for (std::size_t k = 0; k < n; ++k) scan(k);
-    return;
-  }
-  support::runEachOnLargeStack(threads, [&](std::size_t w) {
-    for (std::size_t k = w; k < n; k += threads) scan(k);
-  });
-}
-
 // The first pass: where each part's scan ends, or its error, and so the
 // segments the list is made of (or the whole scan's first error).
 std::variant<LexError, Layout> layOut(std::string& text, const std::vector<std::size_t>& starts) {
@@ -125,7 +112,7 @@ std::variant<LexError, Layout> layOut(std::string& text, const std::vector<std::
     std::vector<std::size_t> ends;
     for (std::size_t k = 0; k + 1 < n; ++k) ends.push_back(partEnd(k));
     const EndedParts ended(text, std::move(ends));
-    inParallel(n, [&](std::size_t k) {
+    support::runPartsOnLargeStack(n, support::processorCount(), [&](std::size_t k) {
       const std::string_view part = all.substr(starts[k], partEnd(k) - starts[k]);
       parts[k].error = scanUtf8(part, parts[k].out, ScanOptions{.tokens = ScanOptions::Tokens::Count});
     });
@@ -186,7 +173,7 @@ LexResult lexInParts(std::string utf8Text, std::size_t partBytes) {
     const EndedParts ended(text, std::move(ends));
     const std::string_view all = text;
     Token* const slots = list.tokens.data();
-    inParallel(segments.size(), [&](std::size_t k) {
+    support::runPartsOnLargeStack(segments.size(), support::processorCount(), [&](std::size_t k) {
       const Segment& s = segments[k];
       ScanOutput out;
       const std::span<const std::size_t> stop(&s.stop, s.stop == 0 ? 0 : 1);
