@@ -39,8 +39,8 @@ struct ScanOptions {
   std::int32_t firstChar = 0;
   std::int32_t firstLine = 1;
   std::int32_t firstId = 0;
-  // Where the tokens go: appended to the output's list, into the slots
-  // from `slots` on (which hold tokens, and as many as the scan makes), or
+  // Where the tokens go: appended to the output's list, written into the
+  // slots from `slots` on (as many as the scan makes, values or not), or
   // nowhere when only their number and the end are wanted (no skipped text
   // is kept then either).
   enum class Tokens { List, Slots, Count } tokens = Tokens::List;
