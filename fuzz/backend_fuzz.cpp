@@ -3,7 +3,8 @@
 // CSPM (parsed and renamed), and the print parsed again. Besides crashes it
 // checks what must hold for every input: the two renamings agree on success
 // and on the error, the print reads back as the same declarations
-// (locations and node ids aside, nested patterns of one operator flat),
+// (locations and node ids aside, nested patterns of one operator flat, a
+// Parens directly under # left out),
 // prints as the same text again and has the same normalised facts, and the
 // only fatal errors are those the input can cause.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <variant>
 
+#include "../tests/common/read_back.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
 #include "pretty/pretty.h"
@@ -77,7 +79,8 @@ std::vector<syntax::LDecl> withFlatPatterns(std::vector<syntax::LDecl> decls) {
 
 // The declarations alone, as a comparison sees them.
 std::vector<syntax::LDecl> bare(const Module<FromParser>& m) {
-  return withFlatPatterns(syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls)));
+  return test_support::withoutParensUnderHash(
+      withFlatPatterns(syntax::removeSourceLocations(syntax::setNodeIdsZero(m.moduleDecls))));
 }
 
 // Fact text is printable ASCII, one directive or fact a line, with no line

@@ -253,9 +253,14 @@ void printOther(Row& r, const Exp& e) {
         } else if constexpr (std::is_same_v<A, NegExp>) {
           printNegation(r, a.operand);
         } else if constexpr (std::is_same_v<A, Fun1>) {
-          // Glued to its operand: the parser keeps the parentheses of #(s)
-          // as a Parens node, and reads #s without them.
-          r.add(Join::Beside, a.op).add(Join::Beside, a.operand);
+          // The operand in parentheses; one already in parentheses (#(s))
+          // takes no second pair, so that the print prints as itself.
+          r.add(Join::Beside, a.op);
+          if (std::holds_alternative<Parens>(a.operand.unLabel().alt)) {
+            r.add(Join::Beside, a.operand);
+          } else {
+            r.text(Join::Beside, "(").add(Join::Beside, a.operand).text(Join::Beside, ")");
+          }
         } else if constexpr (std::is_same_v<A, Closure>) {
           bracketedList(r, "{|", Join::Space, a.elems, "|}");
         } else if constexpr (std::is_same_v<A, ProcRepSequence>) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/parsed.h"
+#include "common/read_back.h"
 #include "pretty/pretty.h"
 #include "support/big_stack.h"
 #include "syntax/tree_utils.h"
@@ -30,10 +31,12 @@ std::string printed(const syntax::Module<Phase>& m) {
 }
 
 // The module's declarations without locations and node ids, for comparing
-// the trees of two texts.
+// the trees of two texts (a Parens directly under # aside).
 inline std::vector<syntax::LDecl> bareDeclarations(const ParserModule& m) {
-  return support::withLargeStack(
-      [&] { return syntax::setNodeIdsZero(syntax::removeSourceLocations(m.moduleDecls)); });
+  return support::withLargeStack([&] {
+    return test_support::withoutParensUnderHash(
+        syntax::setNodeIdsZero(syntax::removeSourceLocations(m.moduleDecls)));
+  });
 }
 
 // Empty when the printed text of `m` parses to the same declarations and
