@@ -144,9 +144,16 @@ std::string convertOrThrow(std::string_view text, const char* to, const char* fr
 // doubles while it is at most half the limit and then becomes the whole
 // limit, so that the copy made in growing, together with the text it
 // copies, stays within the limit too.
+//
+// Bytes that cannot be decoded end the reading as they arrive, so that a
+// stream which goes on behind them (a pipe, a device) is not read to the
+// limit first. The one exception is the UTF-8 text of a file of known
+// size, up to that size: its reading ends anyway, and it is checked when
+// it has been read, in parts on several threads.
 class SourceText {
  public:
-  SourceText(const std::string& path, std::size_t limit, std::size_t expected) : path_(path), limit_(limit) {
+  SourceText(const std::string& path, std::size_t limit, std::size_t expected)
+      : path_(path), limit_(limit), expected_(expected) {
     if (!localeIsUtf8()) {
       const char* codeset = nl_langinfo(CODESET);
       cv_.emplace("UTF-8", codeset);
@@ -166,6 +173,7 @@ class SourceText {
     read_ += bytes.size();
     if (!cv_) {
       keep(bytes);
+      if (read_ > expected_) checkArrived();
       return;
     }
     std::string_view in = bytes;
@@ -179,7 +187,7 @@ class SourceText {
     if (cv_) {
       if (!cut_.empty()) throw invalid();
       cv_->finish([this](std::string_view piece) { keep(piece); });
-    } else if (!isValidUtf8(text_)) {
+    } else if (read_ > expected_ ? checked_ != text_.size() : !isValidUtf8(text_)) {
       throw invalid();
     }
     return std::move(text_);
@@ -187,6 +195,14 @@ class SourceText {
 
  private:
   IoError invalid() const { return IoError(report(path_, "readFile", "invalid argument", "invalid byte sequence")); }
+
+  // Checks the UTF-8 that has arrived since the last whole sequence; a
+  // sequence that the last bytes cut off waits for the next ones.
+  void checkArrived() {
+    const std::optional<std::size_t> whole = wholeUtf8Prefix(std::string_view(text_).substr(checked_));
+    if (!whole) throw invalid();
+    checked_ += *whole;
+  }
 
   void keep(std::string_view piece) {
     if (piece.size() > limit_ - text_.size()) throw InputTooLarge(path_);
@@ -202,6 +218,8 @@ class SourceText {
 
   const std::string& path_;
   const std::size_t limit_;
+  const std::size_t expected_;  // the size of a regular file, else 0
+  std::size_t checked_ = 0;     // the bytes of text_ found to be whole valid sequences
   std::size_t read_ = 0;
   std::optional<Iconv> cv_;
   std::string cut_;  // the start of a sequence that the last bytes cut off

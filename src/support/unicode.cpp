@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "support/big_stack.h"
@@ -53,11 +54,13 @@ namespace {
 
 // Decodes one well-formed sequence at `i`, or reports the length of the
 // maximal invalid subpart there (a sequence whose lead and continuation
-// bytes are right so far, cut short by a wrong or missing byte).
+// bytes are right so far, cut short by a wrong or missing byte); `cut`
+// when it is the end of the bytes that cuts it short.
 struct Step {
   char32_t c;
   std::size_t len;
   bool ok;
+  bool cut = false;
 };
 
 inline Step decodeOne(const unsigned char* s, std::size_t n, std::size_t i) {
@@ -83,7 +86,7 @@ inline Step decodeOne(const unsigned char* s, std::size_t n, std::size_t i) {
   }
   std::size_t j = 1;
   for (; j < static_cast<std::size_t>(len); ++j) {
-    if (i + j >= n) return {kReplacementChar, j, false};
+    if (i + j >= n) return {kReplacementChar, j, false, true};
     unsigned char t = s[i + j];
     if (t < lo || t > hi) return {kReplacementChar, j, false};
     lo = 0x80;
@@ -114,9 +117,7 @@ DecodedText decodeUtf8(std::string_view bytes) {
   return r;
 }
 
-namespace {
-
-bool isValidUtf8Here(std::string_view bytes) {
+std::optional<std::size_t> wholeUtf8Prefix(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n;) {
@@ -134,11 +135,16 @@ bool isValidUtf8Here(std::string_view bytes) {
       continue;
     }
     Step st = decodeOne(s, n, i);
-    if (!st.ok) return false;
+    if (st.cut) return i;
+    if (!st.ok) return std::nullopt;
     i += st.len;
   }
-  return true;
+  return n;
 }
+
+namespace {
+
+bool isValidUtf8Here(std::string_view bytes) { return wholeUtf8Prefix(bytes) == bytes.size(); }
 
 }  // namespace
 

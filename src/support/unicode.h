@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct DecodedText {
 // becomes one U+FFFD per maximal invalid subpart.
 DecodedText decodeUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
+// For UTF-8 that arrives in pieces: the length of the longest prefix of
+// `bytes` made of whole valid sequences, when all that follows it is the
+// start of a valid sequence which the end cuts off (at most three bytes);
+// nullopt when `bytes` holds an invalid sequence.
+std::optional<std::size_t> wholeUtf8Prefix(std::string_view bytes);
 
 // The code point of the UTF-8 sequence at `at` (before the end), moving past
 // it; a byte that does not start a valid sequence stands for itself.

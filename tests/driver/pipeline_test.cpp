@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -201,6 +202,30 @@ TEST(Pipeline, AnEndlessSourceOrIncludeStopsAtTheLimit) {
     EXPECT_EQ(r.status, 1) << source;
   }
   EXPECT_EQ(reportOf([&] { lexFile(includesZero, kLimit); }).err, "lexError\nLine: 1 Col: 1\nInput too large: /dev/zero\n");
+}
+
+// A source or an included file that goes on behind bytes it cannot decode
+// ends there with the decoding error, rather than at the limit, in UTF-8
+// and in ASCII.
+TEST(Pipeline, AnEndlessSourceOrIncludeStopsAtAnUndecodableByte) {
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  const std::vector<std::string> pieces{"P = STOP\n\xC2\xFF\n", "P = STOP\n"};
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+    testing::FedPipe source(pieces, testing::FedPipe::Feed::endless);
+    testing::FedPipe included(pieces, testing::FedPipe::Feed::endless);
+    testing::TempDir dir;
+    const std::string includes = (dir.path() / "includes.csp").string();
+    std::ofstream(includes) << "Q = STOP\ninclude \"" << included.path() << "\"\n";
+    const std::pair<std::string, std::string> rows[] = {{source.path(), source.path()}, {includes, included.path()}};
+    for (const auto& [path, bad] : rows) {
+      const Reported r = reportOf([&] { parseFile(path, kLimit); });
+      EXPECT_EQ(r.err, bad + ": readFile: invalid argument (invalid byte sequence)\n") << locale << " " << path;
+      EXPECT_EQ(r.status, 1) << locale << " " << path;
+    }
+  }
+  std::setlocale(LC_ALL, previous.c_str());
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarnik::testing {
 
@@ -18,7 +22,13 @@ class FedPipe {
 
   // Writes `text` once and then ends the pipe, or writes it over and over
   // for as long as the pipe has a reader.
-  FedPipe(std::string text, Feed feed) : text_(std::move(text)) {
+  FedPipe(std::string text, Feed feed) : FedPipe(std::vector<std::string>{std::move(text)}, feed) {}
+
+  // Writes the pieces in turn, each once the pipe is empty again, so that
+  // a read of the reader gets at most one of them (a piece longer than the
+  // pipe holds comes in several reads); then ends the pipe, or writes the
+  // last piece over and over for as long as the pipe has a reader.
+  FedPipe(std::vector<std::string> pieces, Feed feed) : pieces_(std::move(pieces)) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     read_ = fds[0];
@@ -30,14 +40,18 @@ class FedPipe {
       sigemptyset(&pipeSignal);
       sigaddset(&pipeSignal, SIGPIPE);
       pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-      do {
-        if (!writeAll()) break;
-      } while (feed == Feed::endless);
+      bool open = true;
+      for (std::size_t k = 0; open && k < pieces_.size(); ++k) {
+        if (k > 0) waitUntilTaken();
+        open = writeAll(pieces_[k]);
+      }
+      while (open && feed == Feed::endless && !pieces_.empty()) open = writeAll(pieces_.back());
       ::close(write_);
     });
   }
 
   ~FedPipe() {
+    stop_ = true;
     ::close(read_);  // the writer's next write fails, and it stops
     writer_.join();
   }
@@ -49,16 +63,24 @@ class FedPipe {
   std::string path() const { return "/proc/self/fd/" + std::to_string(read_); }
 
  private:
-  bool writeAll() {
-    for (std::size_t done = 0; done < text_.size();) {
-      const ssize_t n = ::write(write_, text_.data() + done, text_.size() - done);
+  bool writeAll(const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+      const ssize_t n = ::write(write_, text.data() + done, text.size() - done);
       if (n < 0) return false;
       done += static_cast<std::size_t>(n);
     }
     return true;
   }
 
-  std::string text_;
+  // Until the reader has read all that was written, or the pipe is closed.
+  void waitUntilTaken() {
+    int held = 0;
+    while (!stop_ && ::ioctl(write_, FIONREAD, &held) == 0 && held > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  std::vector<std::string> pieces_;
+  std::atomic<bool> stop_{false};
   int read_ = -1;
   int write_ = -1;
   std::thread writer_;

@@ -8,6 +8,9 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "support/fed_pipe.h"
 #include "support/text_file.h"
@@ -141,6 +144,51 @@ TEST_F(TextFile, APipeThatEndsIsReadToItsEnd) {
       EXPECT_EQ(tooLargeOf([&] { readTextFile(small.path(), text.size() - 1); }), small.path()) << locale;
     });
   }
+}
+
+// The text read, or the report of the failure.
+std::string outcomeOf(const std::string& path, std::size_t limit) {
+  try {
+    return readTextFile(path, limit);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// Bytes that cannot be decoded end the reading as they arrive: a stream
+// that goes on behind them is not read on (and to the limit it would be
+// too large). The pieces come in reads of their own.
+TEST_F(TextFile, AStreamEndsAtItsFirstUndecodableBytes) {
+  const std::string lines(70000, 'x');  // more than one read
+  const struct {
+    std::string what;
+    std::vector<std::string> pieces;
+    FedPipe::Feed feed;
+    std::optional<std::string> text;  // none: the decoding error
+  } rows[] = {
+      {"a bad byte first", {"\xFF", "P = STOP\n"}, FedPipe::Feed::endless, std::nullopt},
+      {"a bad byte after a read", {"P = STOP\n", "\xFF", "P = STOP\n"}, FedPipe::Feed::endless, std::nullopt},
+      {"a bad byte after a long read", {lines, "--\xC0\x80\n", "P = STOP\n"}, FedPipe::Feed::endless, std::nullopt},
+      {"a sequence cut by a read, bad", {"P = a \xE2", "\x86x", "P = STOP\n"}, FedPipe::Feed::endless, std::nullopt},
+      {"a sequence cut by the end", {"P = STOP\n", "-- \xF0\x9F\x98"}, FedPipe::Feed::once, std::nullopt},
+      {"sequences cut by reads, whole", {"P = a \xE2", "\x86", "\x92 b -- \xF0", "\x9F\x98", "\x80\n"},
+       FedPipe::Feed::once, "P = a \xE2\x86\x92 b -- \xF0\x9F\x98\x80\n"},
+      {"a long text cut in a sequence, whole", {lines + "\xC2", "\xAC\n"}, FedPipe::Feed::once, lines + "\xC2\xAC\n"},
+  };
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  const auto expected = [](const std::optional<std::string>& text, const std::string& path) {
+    return text ? *text : path + ": readFile: invalid argument (invalid byte sequence)";
+  };
+  for (const auto& row : rows) {
+    FedPipe pipe(row.pieces, row.feed);
+    EXPECT_EQ(outcomeOf(pipe.path(), kLimit), expected(row.text, pipe.path())) << row.what;
+  }
+  // An ASCII locale decodes by conversion, which ends at the first byte
+  // outside ASCII.
+  inLocale("C", [&] {
+    FedPipe pipe(std::vector<std::string>{"P = STOP\n", "\xC2\xAC", "P = STOP\n"}, FedPipe::Feed::endless);
+    EXPECT_EQ(outcomeOf(pipe.path(), kLimit), expected(std::nullopt, pipe.path()));
+  });
 }
 
 TEST(IoErrorText, KindsByErrno) {
