@@ -99,8 +99,8 @@ void checkFactText(std::string_view text) {
 }
 
 // The declaration facts of the normalised form (no locations, names as
-// written, nested patterns of one operator flat), or "" when the module
-// does not rename.
+// written but kept apart, nested patterns of one operator flat), or ""
+// when the module does not rename.
 std::string normalisedFacts(const lexer::TokenList& tokens) {
   parser::ParseResult parsed = parser::parseWithoutSrcLoc("fuzz", tokens.tokens);
   check(std::holds_alternative<Module<FromParser>>(parsed), "the parse without locations succeeds too");
@@ -108,8 +108,9 @@ std::string normalisedFacts(const lexer::TokenList& tokens) {
   m.moduleDecls = withFlatPatterns(std::move(m.moduleDecls));
   rename::RenameResult reset = rename::renameModuleReset(m);
   if (!std::holds_alternative<rename::Renamed>(reset)) return "";
+  const rename::Renamed& renamed = std::get<rename::Renamed>(reset);
   support::DocColumn facts;
-  prolog::cspToProlog(facts, std::get<rename::Renamed>(reset).module, false);
+  prolog::cspToProlog(facts, renamed.module, false, prolog::movedVariables(renamed.info, prolog::firstPlaces(tokens)));
   std::string text = support::joinLines(support::renderEach(std::move(facts)));
   checkFactText(text);
   return text;

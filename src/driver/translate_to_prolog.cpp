@@ -24,11 +24,13 @@ using syntax::FromRenaming;
 using syntax::Module;
 
 // One renaming: the renamed module or the renamer's error, and the tokens
-// (with the source texts) that their locations refer to.
+// (with the source texts) that their locations refer to; for the
+// normalised form, the names whose variables are moved.
 struct Renaming {
   lexer::TokenList tokens;
   std::optional<rename::Renamed> renamed;
   std::optional<rename::RenameError> error;
+  prolog::MovedVariables moved;
 };
 
 // Releasing large trees node by node takes about as long as translating
@@ -45,7 +47,7 @@ void keepUntilExit(std::unique_ptr<Renaming> trees) {
 std::unique_ptr<Renaming> renamed(ParsedModule parsed, bool reset) {
   rename::RenameResult r =
       reset ? rename::renameModuleReset(std::move(parsed.module)) : rename::renameModule(std::move(parsed.module));
-  auto out = std::make_unique<Renaming>(Renaming{std::move(parsed.tokens), std::nullopt, std::nullopt});
+  auto out = std::make_unique<Renaming>(Renaming{std::move(parsed.tokens), std::nullopt, std::nullopt, {}});
   if (auto* e = std::get_if<rename::RenameError>(&r))
     out->error = std::move(*e);
   else
@@ -73,8 +75,13 @@ Prepared prepare(const std::string& src, FactFileForm form) {
   try {
     ParsedModule parsed = full ? parseFile(src) : parseFileWithoutSrcLoc(src);
     // A tree without locations refers to no token: its tokens go before it
-    // is renamed, which needs about as much room as they took.
-    if (!full) parsed.tokens = lexer::TokenList();
+    // is renamed, which needs about as much room as they took; only where
+    // the names that might share a variable first stand is kept.
+    prolog::FirstPlaces places;
+    if (!full) {
+      places = prolog::firstPlaces(parsed.tokens);
+      parsed.tokens = lexer::TokenList();
+    }
     auto trees = renamed(std::move(parsed), !full);
     if (const auto& e = trees->error) {
       // In this order, so that a location without a position fails on its
@@ -85,6 +92,7 @@ Prepared prepare(const std::string& src, FactFileForm form) {
       const std::int64_t offset = syntax::getStartOffset(at);
       return Prepared{nullptr, prolog::mkResult("renameError", e->renameErrorMsg, line, column, offset)};
     }
+    trees->moved = prolog::movedVariables(trees->renamed->info, places);
     return Prepared{std::move(trees), std::nullopt};
   } catch (const parser::ParseException& e) {
     const lexer::AlexPosn& at = e.err.parseErrorPos;
@@ -96,13 +104,14 @@ Prepared prepare(const std::string& src, FactFileForm form) {
 }
 
 // The facts of a renamed module, below what `docs` holds.
-void moduleFacts(support::DocColumn& docs, const rename::Renamed& renamed, FactFileForm form) {
+void moduleFacts(support::DocColumn& docs, const Renaming& trees, FactFileForm form) {
+  const rename::Renamed& renamed = *trees.renamed;
   if (form == FactFileForm::Full) {
     docs.appendAbove(prolog::mkResult("ok", "", 0, 0, 0));
     prolog::cspToProlog(docs, renamed.module, true);
     prolog::mkSymbolTable(docs, renamed.info);
   } else {
-    prolog::cspToProlog(docs, renamed.module, false);
+    prolog::cspToProlog(docs, renamed.module, false, trees.moved);
   }
 }
 
@@ -136,7 +145,7 @@ std::vector<std::string> factFileTexts(const std::string& src, FactFileForm form
       return {};
     }
     support::DocColumn docs;
-    moduleFacts(docs, *p.trees->renamed, form);
+    moduleFacts(docs, *p.trees, form);
     keepUntilExit(std::move(p.trees));
     return support::renderEach(std::move(docs));
   });
@@ -150,7 +159,7 @@ void streamFactFile(std::unique_ptr<Renaming> trees, const std::string& out, Fac
   support::StreamedOutput sink(out);
   const std::vector<std::string> failure = orException([&]() -> std::vector<std::string> {
     support::DocColumn docs(sink);
-    moduleFacts(docs, *trees->renamed, form);
+    moduleFacts(docs, *trees, form);
     docs.finish();
     return {};
   });

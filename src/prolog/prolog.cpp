@@ -38,27 +38,31 @@ constexpr std::array<std::string_view, 10> kDirectives{
 // runs on several threads (more runs than threads: items differ in size),
 // with large stacks as trees may be deep: no fact depends on another. A
 // failure stops its run, and the first run's failure is the one raised, so
-// it is the failure of the first item that fails, as in one walk.
+// it is the failure of the first item that fails, as in one walk. The
+// translators write the variables of `moved` as it says.
 template <class F>
-void inRuns(support::DocColumn& out, std::size_t n, F run) {
+void inRuns(support::DocColumn& out, std::size_t n, F run, const MovedVariables* moved = nullptr) {
   const support::Runs runs = support::runsOf(n);
   if (runs.count == 1) {
-    Translator t(out.bottom());
+    Translator t(out.bottom(), moved);
     run(t, 0, 1);
     return;
   }
   out.appendRunsMade(runs.count, runs.threads, [&](std::size_t k, support::Doc& doc) {
-    Translator t(doc);
+    Translator t(doc, moved);
     run(t, k, runs.count);
   });
 }
 
 // The facts that fact(translator, items[i]) writes for every item, in order.
 template <class T, class F>
-void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact) {
-  inRuns(out, items.size(), [&](Translator& t, std::size_t k, std::size_t runs) {
-    for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
-  });
+void factsInOrder(support::DocColumn& out, const std::vector<T>& items, F fact, const MovedVariables* moved = nullptr) {
+  inRuns(
+      out, items.size(),
+      [&](Translator& t, std::size_t k, std::size_t runs) {
+        for (std::size_t i = k * items.size() / runs; i < (k + 1) * items.size() / runs; ++i) fact(t, items[i]);
+      },
+      moved);
 }
 
 void versionStrFact(TermWriter& w, const std::string& text) {
@@ -99,7 +103,8 @@ support::Doc mkResult(std::string_view status, std::string_view message, std::in
   return doc;
 }
 
-void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full) {
+void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full,
+                 const MovedVariables& moved) {
   if (full) {
     for (std::string_view d : kDirectives) out.appendAbove(support::text(d));
   }
@@ -114,7 +119,9 @@ void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenam
     w.endFact();
     versionStrFact(w, "Brevold-" + versionText(frontEndVersion));
   }
-  factsInOrder(out, m.moduleDecls, [](Translator& t, const syntax::LDecl& d) { t.declarationFacts(d); });
+  factsInOrder(
+      out, m.moduleDecls, [](Translator& t, const syntax::LDecl& d) { t.declarationFacts(d); },
+      moved.empty() ? nullptr : &moved);
   if (!full) return;
   {
     Translator t(out.bottom());

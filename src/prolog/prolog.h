@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "prolog/normalised_variables.h"
 #include "rename/rename.h"
 #include "support/document.h"
 #include "syntax/ast.h"
@@ -32,9 +33,10 @@ support::Doc mkResult(std::string_view status, std::string_view message, std::in
 // Appends below `out`: with `full`, the ten dynamic-predicate directives,
 // the front end's two version facts, the declaration facts, the pragma
 // facts and the comment facts; otherwise the declaration facts alone.
-// Long lists of facts are made in runs on several threads, which `out`
-// keeps apart.
-void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full);
+// The variables of the names in `moved` are written as it says. Long lists
+// of facts are made in runs on several threads, which `out` keeps apart.
+void cspToProlog(support::DocColumn& out, const syntax::Module<syntax::FromRenaming>& m, bool full,
+                 const MovedVariables& moved = {});
 
 // Appends below `out` one symbol fact per entry of the renamer's
 // identDefinition table, in ascending node-id order.

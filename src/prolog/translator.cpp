@@ -164,7 +164,7 @@ void Translator::identAsTerm(const LIdent& i) {
   switch (u.idType) {
     case IDType::VarID:
       if (u.prologMode == PrologMode::PrologVariable) {
-        w_.variable("_" + u.newName);
+        variable(u.newName);
       } else {
         w_.atom(u.newName);
       }
@@ -175,6 +175,13 @@ void Translator::identAsTerm(const LIdent& i) {
     default:
       w_.atom(u.newName);
   }
+}
+
+void Translator::variable(const std::string& name) {
+  if (moved_ != nullptr) {
+    if (const auto m = moved_->find(name); m != moved_->end()) return w_.variable(m->second);
+  }
+  w_.variable("_" + name);
 }
 
 void Translator::mkSymbol(const UniqueIdent& u) {

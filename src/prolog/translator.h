@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "prolog/normalised_variables.h"
 #include "prolog/term_printer.h"
 #include "syntax/ast.h"
 
@@ -20,7 +21,9 @@ namespace tarnik::prolog {
 
 class Translator {
  public:
-  explicit Translator(support::Doc& doc) : w_(doc) {}
+  // `moved`: the written names whose variables are others (none: every
+  // variable is its name's).
+  explicit Translator(support::Doc& doc, const MovedVariables* moved = nullptr) : w_(doc), moved_(moved) {}
 
   // The terms of a declaration, each a fact on a line of its own.
   void declarationFacts(const syntax::LDecl& d);
@@ -40,6 +43,9 @@ class Translator {
   TermWriter& writer() { return w_; }
 
  private:
+  // The variable of a name bound inside an expression.
+  void variable(const std::string& name);
+
   // td: each term is a fact at the top level and an element of the list of
   // a `let` inside an expression.
   void td(const syntax::LDecl& d);
@@ -97,6 +103,7 @@ class Translator {
   };
 
   TermWriter w_;
+  const MovedVariables* moved_;
   syntax::EndPositions ends_;
   bool declTermsInList_ = false;
   std::size_t depth_ = 0;
