@@ -43,17 +43,11 @@ struct Directive {
 // is looked through in parts on several threads: most files include
 // nothing, and the list takes some ten bytes per byte of source.
 std::size_t firstInclude(const TokenVector& toks) {
-  const auto firstIn = [&toks](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i)
-      if (toks[i].tokenClass == PrimToken::L_Include) return i;
-    return toks.size();
-  };
-  constexpr std::size_t kLeastPart = std::size_t{1} << 18;
-  const std::size_t parts = std::min(support::processorCount(), toks.size() / kLeastPart);
-  if (parts < 2) return firstIn(0, toks.size());
-  std::vector<std::size_t> first(parts);
-  support::runEachOnLargeStack(parts, [&](std::size_t k) {
-    first[k] = firstIn(k * toks.size() / parts, (k + 1) * toks.size() / parts);
+  const support::Parts parts(toks.size(), std::size_t{1} << 18);
+  std::vector<std::size_t> first(parts.count(), toks.size());
+  parts.run([&](std::size_t k, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to && first[k] == toks.size(); ++i)
+      if (toks[i].tokenClass == PrimToken::L_Include) first[k] = i;
   });
   return *std::min_element(first.begin(), first.end());
 }

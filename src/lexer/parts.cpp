@@ -1,7 +1,6 @@
 #include "lexer/parts.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,18 +17,12 @@ namespace tarnik::lexer {
 namespace {
 
 // Where parts begin: 0 and then offsets just after newlines, ascending,
-// each the first after an even share of the text.
+// each the first at or after an even share of the text.
 std::vector<std::size_t> partStarts(std::string_view text, std::size_t partBytes) {
-  std::vector<std::size_t> starts{0};
-  const std::size_t parts = std::max<std::size_t>(1, text.size() / std::max<std::size_t>(1, partBytes));
-  for (std::size_t k = 1; k < parts; ++k) {
-    const std::size_t from = std::max(k * text.size() / parts, starts.back());
-    const void* nl = std::memchr(text.data() + from, '\n', text.size() - from);
-    if (nl == nullptr) break;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(nl) - text.data()) + 1;
-    if (at == text.size()) break;
-    starts.push_back(at);
-  }
+  const std::size_t parts = text.size() / std::max<std::size_t>(1, partBytes);
+  const auto lineStart = [text](std::size_t at) { return text[at - 1] == '\n'; };
+  std::vector<std::size_t> starts = support::Parts::even(text.size(), parts, 1, lineStart).cuts();
+  starts.pop_back();
   return starts;
 }
 

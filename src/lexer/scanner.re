@@ -505,7 +505,7 @@ LexResult lexPlain(std::string utf8Text) {
     utf8Text = support::encodeUtf8(std::u32string_view(d.chars.data(), d.chars.size()));
   }
   const std::size_t bytes = utf8Text.size();
-  if (const std::size_t parts = std::min(support::processorCount(), bytes / kLeastPartBytes); parts > 1) {
+  if (const std::size_t parts = support::Parts(bytes, kLeastPartBytes).count(); parts > 1) {
     return lexInParts(std::move(utf8Text), bytes / parts);
   }
   auto owner = std::make_shared<const std::string>(std::move(utf8Text));

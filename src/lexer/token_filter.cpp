@@ -1,6 +1,5 @@
 #include "lexer/token_filter.h"
 
-#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -103,26 +102,14 @@ void keptIndicesOf(std::span<const Token> part, const Token* base, bool last, st
 std::vector<std::uint32_t> keptTokenIndices(const TokenVector& tokens) {
   // A long list is soaked in parts on several threads, cut before tokens
   // that start afresh.
-  constexpr std::size_t kLeastPart = std::size_t{1} << 16;
-  const std::size_t n = tokens.size();
-  std::vector<std::size_t> cuts{0};
-  for (std::size_t k = 1, parts = std::min(support::processorCount(), n / kLeastPart); k < parts; ++k) {
-    std::size_t at = std::max(k * n / parts, cuts.back() + 1);
-    while (at < n && !startsAfresh(tokens[at])) ++at;
-    if (at < n) cuts.push_back(at);
-  }
-  cuts.push_back(n);
-  std::vector<std::vector<std::uint32_t>> parts(cuts.size() - 1);
-  const auto soakPart = [&](std::size_t k) {
-    parts[k].reserve((cuts[k + 1] - cuts[k]) / 2);
-    keptIndicesOf(std::span(tokens).subspan(cuts[k], cuts[k + 1] - cuts[k]), tokens.data(), k + 2 == cuts.size(),
-                  parts[k]);
-  };
-  if (parts.size() == 1) {
-    soakPart(0);
-    return std::move(parts[0]);
-  }
-  support::runEachOnLargeStack(parts.size(), soakPart);
+  const support::Parts cut(tokens.size(), std::size_t{1} << 16,
+                           [&tokens](std::size_t at) { return startsAfresh(tokens[at]); });
+  std::vector<std::vector<std::uint32_t>> parts(cut.count());
+  cut.run([&](std::size_t k, std::size_t from, std::size_t to) {
+    parts[k].reserve((to - from) / 2);
+    keptIndicesOf(std::span(tokens).subspan(from, to - from), tokens.data(), k + 1 == parts.size(), parts[k]);
+  });
+  if (parts.size() == 1) return std::move(parts[0]);
   std::size_t total = 0;
   for (const std::vector<std::uint32_t>& p : parts) total += p.size();
   std::vector<std::uint32_t> out;

@@ -54,15 +54,10 @@ bool isCut(const TokenInput& in, std::size_t i) {
 
 // Up to pieces - 1 cuts, spread evenly over the tokens, ascending.
 std::vector<std::size_t> findCuts(const TokenInput& in, std::size_t pieces) {
-  std::vector<std::size_t> cuts;
-  std::size_t from = 0;
-  for (std::size_t k = 1; k < pieces; ++k) {
-    std::size_t i = std::max(from, k * in.size() / pieces);
-    while (i < in.size() && !isCut(in, i)) ++i;
-    if (i >= in.size()) break;
-    cuts.push_back(i);
-    from = i + 1;
-  }
+  std::vector<std::size_t> cuts =
+      support::Parts::even(in.size(), pieces, 1, [&in](std::size_t i) { return isCut(in, i); }).cuts();
+  cuts.pop_back();
+  cuts.erase(cuts.begin());
   return cuts;
 }
 

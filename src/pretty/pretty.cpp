@@ -58,23 +58,16 @@ std::vector<std::string> moduleTexts(const std::vector<LDecl>& moduleDecls) {
   // (with large stacks, as trees may be deep): no declaration's text
   // depends on another's. A failure is that of the first run that failed,
   // and so of the first declaration that cannot be printed.
-  const support::Runs cut = support::runsOf(moduleDecls.size());
-  const std::size_t runs = cut.count;
-  std::vector<std::string> texts(runs);
-  std::vector<char> anyLines(runs, 0);
-  const auto print = [&](std::size_t k) {
-    const std::span<const LDecl> run(moduleDecls.data() + k * moduleDecls.size() / runs,
-                                     moduleDecls.data() + (k + 1) * moduleDecls.size() / runs);
+  const support::Parts runs = support::runsOf(moduleDecls.size());
+  std::vector<std::string> texts(runs.count());
+  std::vector<char> anyLines(runs.count(), 0);
+  runs.run([&](std::size_t k, std::size_t from, std::size_t to) {
     bool any = false;
-    appendDeclarations(texts[k], any, run);
+    appendDeclarations(texts[k], any, std::span<const LDecl>(moduleDecls.data() + from, moduleDecls.data() + to));
     anyLines[k] = any;
-  };
-  if (runs == 1)
-    print(0);
-  else
-    support::runPartsOnLargeStack(runs, cut.threads, print);
+  });
   std::vector<std::string> out;
-  for (std::size_t k = 0; k < runs; ++k)
+  for (std::size_t k = 0; k < runs.count(); ++k)
     if (anyLines[k]) out.push_back(std::move(texts[k]));
   return out;
 }

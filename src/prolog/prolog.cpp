@@ -42,15 +42,15 @@ constexpr std::array<std::string_view, 10> kDirectives{
 // translators write the variables of `moved` as it says.
 template <class F>
 void inRuns(support::DocColumn& out, std::size_t n, F run, const MovedVariables* moved = nullptr) {
-  const support::Runs runs = support::runsOf(n);
-  if (runs.count == 1) {
+  const support::Parts runs = support::runsOf(n);
+  if (runs.count() == 1) {
     Translator t(out.bottom(), moved);
     run(t, 0, 1);
     return;
   }
-  out.appendRunsMade(runs.count, runs.threads, [&](std::size_t k, support::Doc& doc) {
+  out.appendRunsMade(runs.count(), runs.threads(), [&](std::size_t k, support::Doc& doc) {
     Translator t(doc, moved);
-    run(t, k, runs.count);
+    run(t, k, runs.count());
   });
 }
 

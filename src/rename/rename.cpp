@@ -284,35 +284,28 @@ RenameResult renameWith(Module<FromParser> m, bool reset) {
 
 }  // namespace
 
-std::size_t partCount(std::size_t n) { return support::runsOf(n).count; }
-
-std::size_t partStart(std::size_t k, std::size_t n, std::size_t count) { return n * k / count; }
+std::size_t partCount(std::size_t n) { return support::runsOf(n).count(); }
 
 void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work) {
-  const support::Runs runs = support::runsOf(n);
-  const std::size_t count = runs.count;
-  if (count == 1) {
-    work(0, 0, n);
-    return;
-  }
+  const support::Parts parts = support::runsOf(n);
+  const std::vector<std::size_t>& cuts = parts.cuts();
+  if (parts.count() == 1) return work(0, 0, n);
+  // Not parts.run: the arena is the thread's, for all the parts it takes.
   std::atomic<std::size_t> next{0};
-  support::runEachOnLargeStack(runs.threads, [&](std::size_t) {
+  support::runEachOnLargeStack(parts.threads(), [&](std::size_t) {
     const NodeArenaScope arena;
-    for (std::size_t k; (k = next++) < count;) work(k, partStart(k, n, count), partStart(k + 1, n, count));
+    for (std::size_t k; (k = next++) < parts.count();) work(k, cuts[k], cuts[k + 1]);
   });
 }
 
 void forEachSlice(std::vector<LDecl>& decls, const std::function<void(std::vector<LDecl>&, std::size_t)>& work) {
-  const std::size_t count = partCount(decls.size());
-  if (count == 1) {
-    work(decls, 0);
-    return;
-  }
+  const support::Parts parts = support::runsOf(decls.size());
+  if (parts.count() == 1) return work(decls, 0);
   // Moved, not copied: a tree that only the slices hold is changed in place.
-  std::vector<std::vector<LDecl>> slices(count);
-  for (std::size_t k = 0; k < count; ++k)
-    slices[k].assign(std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k, decls.size(), count))),
-                     std::make_move_iterator(decls.begin() + static_cast<std::ptrdiff_t>(partStart(k + 1, decls.size(), count))));
+  std::vector<std::vector<LDecl>> slices(parts.count());
+  const auto at = [&](std::size_t k) { return decls.begin() + static_cast<std::ptrdiff_t>(parts.cuts()[k]); };
+  for (std::size_t k = 0; k < parts.count(); ++k)
+    slices[k].assign(std::make_move_iterator(at(k)), std::make_move_iterator(at(k + 1)));
   forEachPart(decls.size(), [&](std::size_t part, std::size_t from, std::size_t) { work(slices[part], from); });
   decls.clear();
   for (std::vector<LDecl>& s : slices) std::move(s.begin(), s.end(), std::back_inserter(decls));

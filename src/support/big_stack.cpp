@@ -235,11 +235,32 @@ std::size_t processorCount() {
   return count;
 }
 
-Runs runsOf(std::size_t items) {
-  constexpr std::size_t kLeastRun = 512;
-  const std::size_t threads = std::min(processorCount(), items / kLeastRun);
-  if (threads < 2) return Runs{};
-  return Runs{4 * threads, threads};
+Parts::Parts(std::size_t n, std::size_t leastPart, const MayBegin& mayBegin) {
+  const std::size_t threads = std::min(processorCount(), n / leastPart);
+  *this = even(n, threads, threads, mayBegin);
+}
+
+Parts Parts::even(std::size_t n, std::size_t count, std::size_t threads, const MayBegin& mayBegin) {
+  Parts p;
+  p.threads_ = std::max<std::size_t>(threads, 1);
+  for (std::size_t k = 1; k < count; ++k) {
+    std::size_t at = std::max(k * n / count, p.cuts_.back() + 1);
+    while (mayBegin && at < n && !mayBegin(at)) ++at;
+    if (at >= n) break;
+    p.cuts_.push_back(at);
+  }
+  p.cuts_.push_back(n);
+  return p;
+}
+
+void Parts::run(const std::function<void(std::size_t, std::size_t, std::size_t)>& body) const {
+  if (count() == 1) return body(0, 0, cuts_[1]);
+  runPartsOnLargeStack(count(), threads_, [&](std::size_t k) { body(k, cuts_[k], cuts_[k + 1]); });
+}
+
+Parts runsOf(std::size_t items) {
+  const std::size_t threads = std::min(processorCount(), items / 512);
+  return Parts::even(items, threads < 2 ? 1 : 4 * threads, threads);
 }
 
 }  // namespace tarnik::support

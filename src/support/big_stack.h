@@ -7,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tarnik::support {
 
@@ -35,15 +36,40 @@ void runPartsOnLargeStack(std::size_t parts, std::size_t threads, const std::fun
 // How many threads can run at once here (at least one).
 std::size_t processorCount();
 
-// How a list of items that differ in size is cut to be worked on in runs
-// by runPartsOnLargeStack: no thread for fewer than 512 items, up to one
-// thread per processor, four runs a thread, each thread taking the next.
-// A list of one run is worked on where it is.
-struct Runs {
-  std::size_t count = 1;
-  std::size_t threads = 1;
+// [0, n) cut into consecutive parts to be worked on at once, on the
+// threads of runPartsOnLargeStack.
+class Parts {
+ public:
+  // Whether a part may begin at an offset in (0, n); where not given,
+  // anywhere.
+  using MayBegin = std::function<bool(std::size_t)>;
+
+  // Parts of at least leastPart, one a thread, up to one thread per
+  // processor: one part for a short range.
+  Parts(std::size_t n, std::size_t leastPart, const MayBegin& mayBegin = {});
+  // `count` parts (one where fewer than two) for up to `threads` threads.
+  // Each cut, at an even share, is moved on past the cut before to where a
+  // part may begin; one that finds no such place is dropped.
+  static Parts even(std::size_t n, std::size_t count, std::size_t threads, const MayBegin& mayBegin = {});
+
+  std::size_t count() const { return cuts_.size() - 1; }
+  std::size_t threads() const { return threads_; }
+  // 0, the cuts, n.
+  const std::vector<std::size_t>& cuts() const { return cuts_; }
+
+  // body(k, from, to) for every part k, [from, to): on this thread for one
+  // part, else by runPartsOnLargeStack, which rethrows the first failure.
+  void run(const std::function<void(std::size_t k, std::size_t from, std::size_t to)>& body) const;
+
+ private:
+  Parts() = default;
+  std::vector<std::size_t> cuts_{0};
+  std::size_t threads_ = 1;
 };
-Runs runsOf(std::size_t items);
+
+// How a list of items that differ in size is cut into runs: no thread for
+// fewer than 512 items, four runs a thread, each thread taking the next.
+Parts runsOf(std::size_t items);
 
 // f() run on a large stack; its result (or exception) handed back.
 template <class F>

@@ -1,6 +1,5 @@
 #include "support/prefault.h"
 
-#include <algorithm>
 #include <cstring>
 #include <cstdint>
 #include <exception>
@@ -20,38 +19,24 @@ constexpr std::size_t kShareBytes = std::size_t{2} << 20;
 void Prefault::start(void* p, std::size_t bytes) {
   wait();
   auto* base = static_cast<unsigned char*>(p);
-  if (bytes < 2 * kShareBytes) {
-    std::memset(base, 0, bytes);
-    return;
-  }
-  const std::size_t shares = std::min(processorCount(), bytes / kShareBytes);
-  const std::size_t share = bytes / shares;
-  std::size_t done = 0;  // [0, done) is handed to a thread
+  const Parts shares(bytes, kShareBytes);
+  const std::vector<std::size_t>& cuts = shares.cuts();
+  std::size_t k = 0;  // [0, cuts[k]) is handed to threads; the rest is done here
   try {
-    threads_.reserve(shares);
-    for (std::size_t i = 0; i + 1 < shares; ++i) {
-      threads_.emplace_back([at = base + done, share] { std::memset(at, 0, share); });
-      done += share;
-    }
-    threads_.emplace_back([at = base + done, rest = bytes - done] { std::memset(at, 0, rest); });
+    threads_.reserve(shares.count());
+    for (; shares.count() > 1 && k < shares.count(); ++k)
+      threads_.emplace_back([at = base + cuts[k], size = cuts[k + 1] - cuts[k]] { std::memset(at, 0, size); });
   } catch (const std::exception&) {
-    std::memset(base + done, 0, bytes - done);  // out of threads: the rest is done here
+    // Out of threads.
   }
+  std::memset(base + cuts[k], 0, bytes - cuts[k]);
 }
 
 void backNow(void* p, std::size_t bytes) {
   // The kept threads start at once: smaller shares pay.
-  constexpr std::size_t kNowShareBytes = std::size_t{512} << 10;
-  if (bytes == 0) return;  // p may be null
   auto* base = static_cast<unsigned char*>(p);
-  const std::size_t shares = std::min(processorCount(), bytes / kNowShareBytes);
-  if (shares < 2) {
-    std::memset(base, 0, bytes);
-    return;
-  }
-  runEachOnLargeStack(shares, [&](std::size_t k) {
-    const std::size_t from = bytes * k / shares, to = bytes * (k + 1) / shares;
-    std::memset(base + from, 0, to - from);
+  Parts(bytes, std::size_t{512} << 10).run([base](std::size_t, std::size_t from, std::size_t to) {
+    if (from < to) std::memset(base + from, 0, to - from);  // p may be null
   });
 }
 

@@ -2,12 +2,10 @@
 
 #include <utf8proc.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 #include "support/big_stack.h"
 
@@ -153,19 +151,10 @@ bool isValidUtf8(std::string_view bytes) {
   // at a byte that is no continuation byte, so every sequence of a valid
   // text lies within one part, and a sequence cut short at a part's end is
   // as invalid as the whole text is.
-  constexpr std::size_t kLeastPart = std::size_t{1} << 20;
-  const std::size_t parts = std::min(processorCount(), bytes.size() / kLeastPart);
-  if (parts < 2) return isValidUtf8Here(bytes);
-  std::vector<std::size_t> cuts(parts + 1, bytes.size());
-  cuts[0] = 0;
-  for (std::size_t k = 1; k < parts; ++k) {
-    std::size_t at = bytes.size() * k / parts;
-    while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80) ++at;
-    cuts[k] = at;
-  }
   std::atomic<bool> valid{true};
-  runEachOnLargeStack(parts, [&](std::size_t k) {
-    const std::size_t from = cuts[k], to = std::max(from, cuts[k + 1]);
+  Parts(bytes.size(), std::size_t{1} << 20, [bytes](std::size_t at) {
+    return (static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80;
+  }).run([&](std::size_t, std::size_t from, std::size_t to) {
     if (!isValidUtf8Here(bytes.substr(from, to - from))) valid = false;
   });
   return valid;

@@ -295,12 +295,11 @@ std::size_t documentSizeHint(std::span<const LDecl> decls);
 // short list.
 using RunText = std::deque<std::string>;
 std::vector<RunText> declarationRuns(const std::vector<LDecl>& decls) {
-  constexpr std::size_t kLeastRun = 2048;
-  const std::size_t runs = std::min(support::processorCount(), decls.size() / kLeastRun);
-  if (runs < 2) return {};
-  std::vector<RunText> texts(runs);
-  support::runEachOnLargeStack(runs, [&](std::size_t k) {
-    const std::span<const LDecl> run(decls.data() + k * decls.size() / runs, decls.data() + (k + 1) * decls.size() / runs);
+  const support::Parts runs(decls.size(), 2048);
+  if (runs.count() == 1) return {};
+  std::vector<RunText> texts(runs.count());
+  runs.run([&](std::size_t k, std::size_t from, std::size_t to) {
+    const std::span<const LDecl> run(decls.data() + from, decls.data() + to);
     texts[k].emplace_back().reserve(documentSizeHint(run));
     TextSink part(texts[k]);
     for (const LDecl& d : run) emit(d, part);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -62,6 +63,31 @@ TEST(LargeStack, PartsRunOnceEachAndTheFirstFailureComesBack) {
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "9");
     }
+  }
+}
+
+// Cuts at even shares, moved on past the cut before to where a part may
+// begin (where `marks` holds 'x'; anywhere without marks), and dropped
+// where there is no such place.
+TEST(LargeStack, PartsAreCutWhereTheyMayBegin) {
+  const struct {
+    std::size_t n;
+    std::string marks;
+    std::size_t count;
+    std::vector<std::size_t> cuts;
+  } rows[] = {
+      {10, "", 1, {0, 10}},
+      {0, "", 4, {0, 0}},
+      {9, "", 3, {0, 3, 6, 9}},
+      {10, "..x..x..x.", 3, {0, 5, 8, 10}},
+      {10, "...xx.....", 5, {0, 3, 4, 10}},
+      {10, ".....x...x", 5, {0, 5, 9, 10}},
+      {10, ".x........", 4, {0, 10}},
+  };
+  for (const auto& row : rows) {
+    const auto marked = [&row](std::size_t at) { return row.marks[at] == 'x'; };
+    EXPECT_EQ(Parts::even(row.n, row.count, 2, row.marks.empty() ? Parts::MayBegin{} : marked).cuts(), row.cuts)
+        << row.marks << " in " << row.count;
   }
 }
 
