@@ -1,7 +1,6 @@
 #include "parser/pieces.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -104,16 +103,11 @@ bool allRead(const std::vector<Piece>& ps) {
   return std::all_of(ps.begin(), ps.end(), [](const Piece& p) { return p.ok; });
 }
 
-// Runs work(piece) for every piece on up to one thread per processor, each
-// thread taking the next piece not yet taken (pieces differ in cost, so
-// there are more pieces than threads).
+// Runs work(piece) for every piece from `from` on up to one thread per
+// processor (pieces differ in cost, so there are more pieces than threads).
 template <class F>
 void forEachPiece(std::vector<Piece>& ps, std::size_t from, F work) {
-  std::atomic<std::size_t> next{from};
-  const std::size_t workers = std::min(ps.size() - from, support::processorCount());
-  support::runEachOnLargeStack(workers, [&](std::size_t) {
-    for (std::size_t k; (k = next++) < ps.size();) work(k);
-  });
+  support::runPartsOnLargeStack(ps.size() - from, support::processorCount(), [&](std::size_t k) { work(from + k); });
 }
 
 // Reads every piece, then, if all succeeded, moves each piece's ids into
