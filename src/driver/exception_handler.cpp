@@ -36,6 +36,25 @@ extern "C" void onInterrupt(int) {
   ::_exit(1);
 }
 
+// The run then ends by the signal, as it would have without the handler.
+extern "C" void onTermination(int signal) {
+  support::removeOutputInProgress();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// A signal ignored when the run started (under nohup, or in a background
+// job) stays ignored.
+void handle(int signal, void (*handler)(int)) {
+  struct sigaction action{};
+  if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
+  action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+  ::sigaction(signal, &action, nullptr);
+}
+
 // The fourth line of a syntax-error report. The placeholder token, which
 // stands for "no token", shows as an empty text.
 std::string atToken(const lexer::Token& t) {
@@ -90,10 +109,9 @@ void reportAndExit(std::exception_ptr error) {
 }
 
 void installInterruptReport() {
-  struct sigaction action{};
-  action.sa_handler = onInterrupt;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(SIGINT, &action, nullptr);
+  handle(SIGINT, onInterrupt);
+  handle(SIGTERM, onTermination);
+  handle(SIGHUP, onTermination);
 }
 
 void writeStderr(const std::string& utf8Text) {

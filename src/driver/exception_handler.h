@@ -37,9 +37,10 @@ decltype(auto) handleException(Action&& action) {
   }
 }
 
-// From now on an interrupt from the terminal removes the output file being
-// written, reports "AsyncException (Pressing CRTL-C ?)" and "user interrupt"
-// and ends the process with status 1.
+// From now on an interrupt from the terminal removes the temporary file of
+// the output being written, reports "AsyncException (Pressing CRTL-C ?)"
+// and "user interrupt" and ends the process with status 1; SIGTERM and
+// SIGHUP remove it too, and then end the process by the signal.
 void installInterruptReport();
 
 // Writes UTF-8 text to standard error in the locale's encoding (as UTF-8

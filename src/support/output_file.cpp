@@ -3,14 +3,21 @@
 #include <span>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -19,15 +26,16 @@
 namespace tarnik::support {
 namespace {
 
-// The file being written, for removeOutputInProgress. Set only between a
-// successful open and the end of the write; the identity guards against
-// removing a file that replaced ours under the same name.
+namespace fs = std::filesystem;
+
+// The temporary file being written, for removeOutputInProgress. Set only
+// while the file is ours; the identity guards against removing a file that
+// replaced ours under the same name.
 std::atomic<const char*> inProgressPath{nullptr};
 std::atomic<dev_t> inProgressDev{0};
 std::atomic<ino_t> inProgressIno{0};
 
-// Unlinks `path` only when it is still the regular file we opened: never a
-// device such as /dev/full, a symbolic link or a file put there since.
+// Unlinks `path` only when it is still the regular file we made.
 void removeIfOurs(const char* path, dev_t dev, ino_t ino) noexcept {
   struct stat st;
   if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == dev && st.st_ino == ino) {
@@ -50,26 +58,93 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Holds back, on this thread, the signals that end a run while a temporary
+// file is made and made known to removeOutputInProgress: one arriving in
+// between would leave the file behind.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// The file that `path` leads to through symbolic links, or nothing where
+// the output is to be written directly: a link of /proc (as /dev/stdout
+// leads to) stands for an open file, not for the file its text names, and
+// a chain of links that does not end is left to the open to report.
+std::optional<fs::path> linkedFile(const std::string& path) {
+  fs::path p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    std::error_code notALink;
+    const fs::path next = fs::read_symlink(p, notALink);
+    if (notALink) return p;
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    struct statfs where;
+    if (::statfs(dir.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return std::nullopt;
+    p = p.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+// A new file beside `file`, hidden and named after it, created as a plain
+// create would (the umask and the directory's default permissions apply),
+// or -1 with errno set.
+int createBeside(const fs::path& file, std::string& name) {
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::uint64_t r = (std::uint64_t{random()} << 32) | random();
+    std::string suffix;
+    for (int i = 0; i < 10; ++i, r /= 36) suffix += kDigits[r % 36];
+    // Cut so that the name stays within a file system's bound on names.
+    name = (file.parent_path() / ("." + file.filename().string().substr(0, 200) + "." + suffix)).string();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the file open as `fd`, whose status is `own`, the owner and
+// permissions of `existing`, which it is to replace; false where it cannot
+// be (a file of another user in a directory the user may write).
+bool takeOwnerAndMode(int fd, const struct stat& own, const struct stat& existing) {
+  if ((existing.st_uid != own.st_uid || existing.st_gid != own.st_gid) &&
+      ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, existing.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 namespace {
 
-// An output file opened for writing: while it is open, a regular file is
-// the one removeOutputInProgress removes, and a failure removes it too.
-// Opened as `Emptied::Later`, an existing file keeps its text until
-// empty() is called.
+// An output file opened for writing. A regular file (or a new one) is
+// written into a temporary file beside it, which replaces it once complete
+// and closed; until then that temporary file is the one
+// removeOutputInProgress removes, and a failure removes it too, so the
+// output is whole or as it was. Anything else (a pipe, a device, a file
+// given as one of /proc's links), and a file in a directory where no new
+// file can be made, is written directly. Written directly and opened as
+// `Emptied::Later`, an existing file keeps its text until empty() is called.
 class OpenedOutput {
  public:
   enum class Emptied { AtOpen, Later };
   explicit OpenedOutput(const std::string& path, Emptied emptied = Emptied::AtOpen) : path_(path) {
-    const int truncate = emptied == Emptied::AtOpen ? O_TRUNC : 0;
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
-    if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
-    regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
-    if (regular_) {
-      inProgressDev = st_.st_dev;
-      inProgressIno = st_.st_ino;
-      inProgressPath = path_.c_str();
+    if (!openBeside()) {
+      const int truncate = emptied == Emptied::AtOpen ? O_TRUNC : 0;
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
+      if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
+      regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
     }
   }
   OpenedOutput(const OpenedOutput&) = delete;
@@ -92,7 +167,7 @@ class OpenedOutput {
     return 0;
   }
 
-  // Removes the file and raises the failure of `operation`.
+  // Removes the temporary file and raises the failure of `operation`.
   [[noreturn]] void fail(const char* operation, int err) {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     forget();
@@ -103,16 +178,57 @@ class OpenedOutput {
   // network file system); the file is then as incomplete as after a write.
   void close() {
     if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) fail("hClose", errno);
+    if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail("renameFile", errno);
     inProgressPath = nullptr;
   }
 
  private:
+  // Opens a temporary file for a regular or new target; false where the
+  // target is to be written directly.
+  bool openBeside() {
+    const std::optional<fs::path> file = linkedFile(path_);
+    if (!file || !file->has_filename()) return false;
+    struct stat existing;
+    const bool exists = ::stat(file->c_str(), &existing) == 0;
+    if (exists ? !S_ISREG(existing.st_mode) : errno != ENOENT) return false;
+    if (exists) {
+      // A file the user may not write is refused, though its directory
+      // would let it be replaced.
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) throw IoError(ioErrorText(path_, "openFile", errno));
+      ::close(fd);
+    }
+    const EndingSignalsHeld held;
+    fd_ = createBeside(*file, temporary_);
+    if (fd_ < 0) {
+      // A full device fails here rather than on a target emptied first.
+      if (errno == ENOSPC || errno == EDQUOT) throw IoError(ioErrorText(path_, "openFile", errno));
+      temporary_.clear();
+      return false;
+    }
+    if (::fstat(fd_, &st_) != 0 || (exists && !takeOwnerAndMode(fd_, st_, existing))) {
+      ::close(std::exchange(fd_, -1));
+      ::unlink(temporary_.c_str());
+      temporary_.clear();
+      return false;
+    }
+    target_ = *file;
+    regular_ = true;
+    inProgressDev = st_.st_dev;
+    inProgressIno = st_.st_ino;
+    inProgressPath = temporary_.c_str();
+    return true;
+  }
+
   void forget() noexcept {
     inProgressPath = nullptr;
-    if (regular_) removeIfOurs(path_.c_str(), st_.st_dev, st_.st_ino);
+    if (!temporary_.empty()) removeIfOurs(temporary_.c_str(), st_.st_dev, st_.st_ino);
   }
 
   std::string path_;
+  // Empty when the target is written directly.
+  std::string temporary_;
+  fs::path target_;
   int fd_ = -1;
   bool regular_ = false;
   struct stat st_{};

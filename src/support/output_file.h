@@ -11,12 +11,17 @@ namespace tarnik::support {
 
 enum class OutputEncoding { Locale, Utf8 };
 
-// Creates or truncates the file at `path` and writes `utf8Text` to it, in
-// the locale's encoding or as UTF-8. The bytes are complete before the file
-// is opened, so a text the locale cannot encode leaves the file untouched.
-// Every write and the close are checked; on a failure the partly written
-// file is removed (when `path` names a regular file) and IoError is thrown
-// ("<path>: hPutStr: resource exhausted (No space left on device)").
+// Writes `utf8Text` as the file at `path`, in the locale's encoding or as
+// UTF-8. The bytes are complete before the file is opened, so a text the
+// locale cannot encode leaves the file untouched. A regular or new file
+// (also one reached through symbolic links) is written into a temporary
+// file beside it, which replaces it, with its permissions, once complete:
+// a reader sees the old file or the new one, never a part. Every write and
+// the close are checked; on a failure the temporary file is removed, the
+// target is left as it was, and IoError is thrown naming the target
+// ("<path>: hPutStr: resource exhausted (No space left on device)"). A
+// pipe, a device, and a file in a directory where no file can be made
+// are written directly.
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding);
 // The same for the text of `texts` joined by line feeds, written one after
 // the other (a long text made in parts is not joined first).
@@ -26,12 +31,13 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 // being made: pieces are added in order (on one thread), filled on any
 // thread, and each is written as soon as it and every piece before it are
 // filled; the pieces that are not empty are joined by line feeds. The text
-// goes out as UTF-8. The file is opened (or created) at once (IoError
-// "openFile") and emptied before its first piece. Any file but a regular
-// one gets its pieces only at the end, so that a text given up leaves
-// nothing of itself there. Failures are those of writeOutputFile, raised
-// by finish; an output neither finished nor replaced is removed, as a
-// failed one is.
+// goes out as UTF-8, into the temporary file where writeOutputFile would
+// make one, which is made at once (IoError "openFile"). A file written
+// directly is opened at once and emptied before its first piece; any but a
+// regular one gets its pieces only at the end, so that a text given up
+// leaves nothing of itself there. Failures are those of writeOutputFile,
+// raised by finish; an output neither finished nor replaced leaves the
+// target as a failed one does.
 class StreamedOutput {
  public:
   explicit StreamedOutput(const std::string& path);
@@ -58,8 +64,9 @@ class StreamedOutput {
 // "<stderr>".
 void writeStandardStream(int fd, std::string_view bytes);
 
-// Removes the file that writeOutputFile is writing at this moment, if any.
-// Async-signal-safe: the interrupt handler calls it before ending the run.
+// Removes the temporary file that an output is being written into at this
+// moment, if any. Async-signal-safe: the handlers of the signals that end
+// a run call it.
 void removeOutputInProgress() noexcept;
 
 }  // namespace tarnik::support

@@ -6,11 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "driver/run_tarnik.h"
 #include "support/text_file.h"
@@ -60,10 +62,29 @@ TEST(OutputFile, UnencodableTextLeavesTheFileAlone) {
   EXPECT_FALSE(fs::exists(fresh));
 }
 
+// The names in `dir`, sorted.
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The file an output is being written into beside `target`: the one
+// other name in its directory, which is hidden.
+fs::path besideOf(const fs::path& target) {
+  for (const std::string& name : namesIn(target.parent_path())) {
+    if (name != target.filename().string()) return target.parent_path() / name;
+  }
+  return {};
+}
+
 // Runs in a child process: writes past a small file size limit with
 // `write` and exits with 0 when the write failed with a report naming the
-// file and the operation, and left no file behind.
+// file and the operation, and left the directory as it was.
 [[noreturn]] void writePastSizeLimit(const fs::path& out, const std::function<void(const std::string&)>& write) {
+  const std::vector<std::string> before = namesIn(out.parent_path());
+  const std::string old = readFile(out);
   ::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{4096, 4096};
   ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -76,26 +97,30 @@ TEST(OutputFile, UnencodableTextLeavesTheFileAlone) {
              report.ends_with(" (File too large)");
     if (!failed) std::fprintf(stderr, "%s\n", e.what());
   }
-  std::_Exit(failed && !fs::exists(out) ? 0 : 1);
+  std::_Exit(failed && namesIn(out.parent_path()) == before && readFile(out) == old ? 0 : 1);
 }
 
-// A write that fails halfway is a failure, and the partly written file is
-// gone afterwards: written at once or in pieces on the way.
-TEST(OutputFileDeathTest, FailedWriteRemovesThePartlyWrittenFile) {
-  TempDir dir;
-  EXPECT_EXIT(writePastSizeLimit(dir.path() / "big.csp",
-                                 [](const std::string& path) {
-                                   writeOutputFile(path, std::string(100000, 'x'), OutputEncoding::Utf8);
-                                 }),
-              ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(writePastSizeLimit(dir.path() / "big.pl",
-                                 [](const std::string& path) {
-                                   StreamedOutput out(path);
-                                   const std::size_t first = out.add(25);
-                                   for (std::size_t i = 0; i < 25; ++i) out.fill(first + i, std::string(4000, 'x'));
-                                   out.finish();
-                                 }),
-              ::testing::ExitedWithCode(0), "");
+// A write that fails halfway is a failure, and leaves the target as it was,
+// absent or with its old text: written at once or in pieces on the way.
+TEST(OutputFileDeathTest, FailedWriteLeavesTheTargetAsItWas) {
+  const auto atOnce = [](const std::string& path) {
+    writeOutputFile(path, std::string(100000, 'x'), OutputEncoding::Utf8);
+  };
+  const auto inPieces = [](const std::string& path) {
+    StreamedOutput out(path);
+    const std::size_t first = out.add(25);
+    for (std::size_t i = 0; i < 25; ++i) out.fill(first + i, std::string(4000, 'x'));
+    out.finish();
+  };
+  for (const bool existing : {false, true}) {
+    TempDir dir;
+    if (existing) {
+      writeFile(dir.path() / "big.csp", "old\n");
+      writeFile(dir.path() / "big.pl", "old\n");
+    }
+    EXPECT_EXIT(writePastSizeLimit(dir.path() / "big.csp", atOnce), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(writePastSizeLimit(dir.path() / "big.pl", inPieces), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST(OutputFile, ReportsOpenFailureWithThePath) {
@@ -136,19 +161,24 @@ bool comesToHold(const fs::path& path, const std::string& text) {
 }
 
 // Each piece is written once it and the pieces before it are filled, while
-// later ones are still to come; empty pieces add no line. A longer text
-// the file held before is gone.
+// later ones are still to come; empty pieces add no line. The file the
+// pieces go into replaces the target once finished: a longer text the
+// target held before is gone, and it stays whole until then.
 TEST(StreamedOutput, WritesEachPieceOnceThoseBeforeItAreFilled) {
   TempDir dir;
   const fs::path path = dir.path() / "out.pl";
-  writeFile(path, std::string(100000, 'o'));
+  const std::string old(100000, 'o');
+  writeFile(path, old);
   StreamedOutput out(path.string());
+  const fs::path beside = besideOf(path);
+  ASSERT_EQ(beside.filename().string().front(), '.');
   const std::size_t first = out.add(2);
   out.fill(first + 1, "b");
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(readFile(path), "");
+  EXPECT_EQ(readFile(beside), "");
   out.fill(first, "a");
-  EXPECT_TRUE(comesToHold(path, "a\nb"));
+  EXPECT_TRUE(comesToHold(beside, "a\nb"));
+  EXPECT_EQ(readFile(path), old);
   const std::size_t more = out.add(3);
   std::thread later([&] {
     out.fill(more + 2, "d");
@@ -158,6 +188,7 @@ TEST(StreamedOutput, WritesEachPieceOnceThoseBeforeItAreFilled) {
   later.join();
   out.finish();
   EXPECT_EQ(readFile(path), "a\nb\nc\nd");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.pl"});
 }
 
 // A text given up leaves its replacement alone in the file, however much
@@ -170,10 +201,11 @@ TEST(StreamedOutput, GivenUpTextLeavesItsReplacementAlone) {
     const std::size_t first = out.add(3);
     out.fill(first, std::string(100000, 'x'));
     out.fill(first + 1, "y");
-    ASSERT_TRUE(comesToHold(path, std::string(100000, 'x') + "\ny"));
+    ASSERT_TRUE(comesToHold(besideOf(path), std::string(100000, 'x') + "\ny"));
     out.replaceAll("instead");
   }
   EXPECT_EQ(readFile(path), "instead");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.pl"});
 
   const fs::path fifo = dir.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -189,16 +221,19 @@ TEST(StreamedOutput, GivenUpTextLeavesItsReplacementAlone) {
   EXPECT_EQ(received, "instead");
 }
 
-// An output neither finished nor replaced is incomplete, and goes.
-TEST(StreamedOutput, UnfinishedOutputIsRemoved) {
+// An output neither finished nor replaced is incomplete: the target stays
+// as it was, absent or with its old text.
+TEST(StreamedOutput, UnfinishedOutputLeavesTheTargetAsItWas) {
   TempDir dir;
   const fs::path path = dir.path() / "out.pl";
+  const fs::path fresh = dir.path() / "fresh.pl";
   writeFile(path, "previous\n");
-  {
-    StreamedOutput out(path.string());
+  for (const fs::path& p : {path, fresh}) {
+    StreamedOutput out(p.string());
     out.fill(out.add(2), "a");
   }
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(readFile(path), "previous\n");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.pl"});
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void writeFile(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-Running startTarnik(const std::vector<std::string>& args, const fs::path& cwd) {
+Running startTarnik(const std::vector<std::string>& args, const fs::path& cwd, const std::function<void()>& inChild) {
   Running run;
   std::string pattern = (fs::temp_directory_path() / "tarnik-capture-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -61,6 +61,7 @@ Running startTarnik(const std::vector<std::string>& args, const fs::path& cwd) {
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::setenv("LC_ALL", "C.UTF-8", 1);
+    if (inChild) inChild();
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }

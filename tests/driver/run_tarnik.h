@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ struct Running {
   std::filesystem::path captureDir;
 };
 
-// Starts tarnik with `args` in `cwd` under the C.UTF-8 locale.
-Running startTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Starts tarnik with `args` in `cwd` under the C.UTF-8 locale; `inChild`
+// runs in the new process just before the program starts (to set a limit,
+// say).
+Running startTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::function<void()>& inChild = {});
 RunResult waitTarnik(const Running& run);
 RunResult runTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 

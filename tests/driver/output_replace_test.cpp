@@ -1,0 +1,388 @@
+// The program's output files over files that are there already, as users
+// run it: two runs writing one file at once, a write that fails halfway, a
+// signal that ends the run while it writes. Each leaves the target as it
+// was or holding one run's complete output, and no other file behind.
+// Pipes, devices and files in directories where no file can be made are
+// written directly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/run_tarnik.h"
+
+namespace tarnik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// A specification of `n` declarations "<name>K = K".
+std::string declarations(const std::string& name, int n) {
+  std::string text;
+  for (int k = 0; k < n; ++k) text += name + std::to_string(k) + " = " + std::to_string(k) + "\n";
+  return text;
+}
+
+// What `option` writes for a source holding `text`, in a run of its own
+// into a new file.
+std::string soleOutput(const std::string& option, const std::string& text) {
+  TempDir dir;
+  writeFile(dir.path() / "spec.csp", text);
+  const RunResult r = runTarnik({"translate", "spec.csp", option, "out"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  return readFile(dir.path() / "out");
+}
+
+// Everything under `dir`: each file's text, each link's target.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    if (entry.is_symlink()) {
+      files[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_regular_file()) {
+      files[name] = readFile(entry.path());
+    } else {
+      files[name] = entry.is_directory() ? "directory" : "special file";
+    }
+  }
+  return files;
+}
+
+// Whether two snapshots agree; where not, the names that differ.
+::testing::AssertionResult sameFiles(const std::map<std::string, std::string>& is,
+                                     const std::map<std::string, std::string>& expected) {
+  std::string differ;
+  for (const auto& [name, text] : is) {
+    const auto e = expected.find(name);
+    if (e == expected.end()) {
+      differ += " " + name + " (not expected)";
+    } else if (e->second != text) {
+      differ += " " + name + " (" + std::to_string(text.size()) + " bytes, not " + std::to_string(e->second.size()) + ")";
+    }
+  }
+  for (const auto& [name, text] : expected) {
+    if (!is.contains(name)) differ += " " + name + " (missing)";
+  }
+  if (differ.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "files differ:" << differ;
+}
+
+struct stat statusOf(const fs::path& p) {
+  struct stat st{};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st;
+}
+
+[[noreturn]] void childFailure() { ::_exit(125); }
+
+// In the child: file writes past this size fail with "File too large"
+// instead of ending the process.
+void limitFileSize() {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{1 << 16, 1 << 16};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailure();
+}
+
+// In the child: runs as a user other than root, who is not held back by
+// permissions.
+void leaveRoot() {
+  if (::geteuid() != 0) return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) childFailure();
+}
+
+// A target reached by `target` from the directory of the run, made by
+// `setUp`; `written` is the file the output must land in.
+struct ReplaceCase {
+  const char* name;
+  const char* option;
+  const char* target;
+  std::function<void(const fs::path&)> setUp;
+  const char* written;
+};
+
+// The file `name` under `dir`, holding an old text, with `mode`.
+void oldFileIn(const fs::path& dir, const std::string& name, mode_t mode) {
+  fs::create_directories((dir / name).parent_path());
+  writeFile(dir / name, "old text\n");
+  ::chmod((dir / name).c_str(), mode);
+}
+
+const std::vector<ReplaceCase>& replaceCases() {
+  static const std::vector<ReplaceCase> cases = {
+      {"facts through a symlink", "--prologOut", "link.pl",
+       [](const fs::path& d) {
+         oldFileIn(d, "real/out.pl", 0640);
+         fs::create_symlink("real/out.pl", d / "link.pl");
+       },
+       "real/out.pl"},
+      {"XML through a chain of symlinks", "--xmlOut", "link.xml",
+       [](const fs::path& d) {
+         oldFileIn(d, "real/out.xml", 0604);
+         fs::create_symlink("out.xml", d / "real/link.xml");
+         fs::create_symlink("real/link.xml", d / "link.xml");
+       },
+       "real/out.xml"},
+      {"facts through a hard link", "--prologOut", "out.pl",
+       [](const fs::path& d) {
+         oldFileIn(d, "out.pl", 0600);
+         fs::create_hard_link(d / "out.pl", d / "other.pl");
+       },
+       "out.pl"},
+      {"normalised facts through a hard link", "--prologOutNormalised", "out.pl",
+       [](const fs::path& d) {
+         oldFileIn(d, "out.pl", 0664);
+         fs::create_hard_link(d / "out.pl", d / "other.pl");
+       },
+       "out.pl"},
+      {"facts over their own source", "--prologOut", "spec.csp", [](const fs::path&) {}, "spec.csp"},
+      {"normalised facts over their own source", "--prologOutNormalised", "spec.csp", [](const fs::path&) {},
+       "spec.csp"},
+      {"pretty print over its own source", "--prettyOut", "spec.csp", [](const fs::path&) {}, "spec.csp"},
+      {"ASCII symbols over their own source", "--removeUnicode", "spec.csp", [](const fs::path&) {}, "spec.csp"},
+      {"Unicode symbols into a new file", "--addUnicode", "new.csp", [](const fs::path&) {}, "new.csp"},
+  };
+  return cases;
+}
+
+// Runs `check` on each case, in a fresh directory holding the source and
+// the case's files.
+void forEachReplaceCase(const std::function<void(const ReplaceCase&, const fs::path&, const std::string&)>& check) {
+  const std::string source = declarations("x", 20000);
+  for (const ReplaceCase& c : replaceCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    writeFile(work.path() / "spec.csp", source);
+    c.setUp(work.path());
+    check(c, work.path(), source);
+  }
+}
+
+// A write that fails halfway (the device full, or past the size limit)
+// leaves every file as it was: the symlink and its file, both names of a
+// hard link, the source written over.
+TEST(OutputReplace, FailedWriteLeavesEveryFileAsItWas) {
+  forEachReplaceCase([](const ReplaceCase& c, const fs::path& work, const std::string&) {
+    const auto before = snapshot(work);
+
+    const RunResult r = waitTarnik(startTarnik({"translate", "spec.csp", c.option, c.target}, work, limitFileSize));
+
+    EXPECT_EQ(r.status, 1);
+    const std::string facts = std::string(c.option).starts_with("--prolog") ? "output-file not written\n" : "";
+    EXPECT_EQ(r.err, facts + c.target + ": hPutStr: failed (File too large)\n");
+    EXPECT_TRUE(sameFiles(snapshot(work), before));
+  });
+}
+
+// A write that succeeds puts the output where the target leads, with the
+// permissions of the file it replaces (a new file's are those the umask
+// gives); a symlink still leads there, and the other name of a hard link
+// keeps the old text.
+TEST(OutputReplace, WrittenFileReplacesTheTargetWithItsPermissions) {
+  forEachReplaceCase([](const ReplaceCase& c, const fs::path& work, const std::string& source) {
+    auto expected = snapshot(work);
+    expected[c.written] = soleOutput(c.option, source);
+    const bool existed = fs::exists(work / c.written);
+    const mode_t mode = existed ? statusOf(work / c.written).st_mode : S_IFREG | 0640;
+
+    const RunResult r = waitTarnik(startTarnik({"translate", "spec.csp", c.option, c.target}, work, [] { ::umask(027); }));
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(sameFiles(snapshot(work), expected));
+    EXPECT_EQ(statusOf(work / c.written).st_mode, mode);
+  });
+}
+
+// Two runs writing one file at once, each with a large output: the file
+// holds one run's complete output afterwards. The two outputs are of one
+// length, so that any mix of them shows.
+TEST(OutputReplace, RunsAtOnceLeaveOneCompleteOutput) {
+  struct Concurrent {
+    const char* option;
+    int declarations;
+  };
+  for (const Concurrent c : {Concurrent{"--prologOut", 1000000}, Concurrent{"--prologOutNormalised", 1000000},
+                             Concurrent{"--xmlOut", 200000}}) {
+    SCOPED_TRACE(c.option);
+    TempDir work;
+    const std::string first = declarations("x", c.declarations);
+    const std::string second = declarations("y", c.declarations);
+    writeFile(work.path() / "x.csp", first);
+    writeFile(work.path() / "y.csp", second);
+    const std::string one = soleOutput(c.option, first);
+    const std::string other = soleOutput(c.option, second);
+
+    const Running a = startTarnik({"translate", "x.csp", c.option, "same"}, work.path());
+    const Running b = startTarnik({"translate", "y.csp", c.option, "same"}, work.path());
+    const RunResult ra = waitTarnik(a);
+    const RunResult rb = waitTarnik(b);
+
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(rb.status, 0) << rb.err;
+    const std::string result = readFile(work.path() / "same");
+    EXPECT_TRUE(result == one || result == other) << "a mixed file of " << result.size() << " bytes";
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 3);
+  }
+}
+
+// Waits up to a minute for a file other than the source to hold more
+// than 64 KiB in `dir`: the output is being written.
+bool writingBegun(const fs::path& dir) {
+  for (int i = 0; i < 60000; ++i) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      std::error_code gone;
+      if (entry.path().filename() != "spec.csp" && fs::file_size(entry.path(), gone) > 65536 && !gone) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// A signal that ends the run while a long fact file is being written: the
+// run ends as the signal has it, and the old file is left as it was.
+TEST(OutputReplace, SignalWhileWritingLeavesTheOldFile) {
+  struct SignalCase {
+    int signal;
+    int status;
+    const char* err;
+  };
+  const SignalCase cases[] = {
+      {SIGTERM, 128 + SIGTERM, ""},
+      {SIGHUP, 128 + SIGHUP, ""},
+      {SIGINT, 1, "AsyncException (Pressing CRTL-C ?)\nuser interrupt\n"},
+  };
+  TempDir work;
+  writeFile(work.path() / "spec.csp", declarations("x", 1000000));
+  writeFile(work.path() / "out.pl", "old text\n");
+  const auto before = snapshot(work.path());
+  for (const SignalCase& c : cases) {
+    SCOPED_TRACE(::strsignal(c.signal));
+    const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "out.pl"}, work.path());
+    const bool begun = writingBegun(work.path());
+    ::kill(run.pid, c.signal);
+    const RunResult r = waitTarnik(run);
+    ASSERT_TRUE(begun) << "no output was being written";
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(sameFiles(snapshot(work.path()), before));
+  }
+}
+
+// A target written in place rather than replaced: `target` names it from
+// the directory of the run, which `setUp` fills; `inChild` runs in the
+// program's process before it starts.
+struct DirectCase {
+  const char* name;
+  const char* target;
+  std::function<void(const fs::path&)> setUp;
+  std::function<void()> inChild;
+  const char* readBack;  // the file under the directory that receives the output, if any
+};
+
+// The file standard output goes to, where the program is told to write
+// /dev/stdout.
+void stdoutToCaptured() {
+  const int fd = ::open("captured", O_WRONLY);
+  if (fd < 0 || ::dup2(fd, 1) < 0) childFailure();
+}
+
+// Each target that is no regular file a new file can be put beside is
+// written directly: it is the same file afterwards, holding the output,
+// and nothing else is left in its directory.
+TEST(OutputReplace, TargetsWrittenInPlace) {
+  std::vector<DirectCase> cases = {
+      {"a named pipe", "fifo", [](const fs::path& d) { ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0644), 0); }, {},
+       nullptr},
+      {"/dev/null", "/dev/null", [](const fs::path&) {}, {}, nullptr},
+      {"/dev/stdout sent to a file", "/dev/stdout", [](const fs::path& d) { writeFile(d / "captured", "old text\n"); },
+       stdoutToCaptured, "captured"},
+      {"a writable file in a directory that is not", "fixed/out.pl",
+       [](const fs::path& d) {
+         oldFileIn(d, "fixed/out.pl", 0666);
+         ::chmod((d / "fixed").c_str(), 0555);
+       },
+       leaveRoot, "fixed/out.pl"},
+  };
+  // Root's file, which another user may write but not own, in a directory
+  // that user may write.
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's writable file", "open/out.pl",
+                   [](const fs::path& d) {
+                     oldFileIn(d, "open/out.pl", 0666);
+                     ::chmod((d / "open").c_str(), 0777);
+                   },
+                   leaveRoot, "open/out.pl"});
+  }
+  const std::string source = declarations("x", 20000);
+  const std::string output = soleOutput("--prologOut", source);
+  for (const DirectCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    ::chmod(work.path().c_str(), 0755);
+    writeFile(work.path() / "spec.csp", source);
+    c.setUp(work.path());
+    const auto before = snapshot(work.path());
+    const fs::path target = fs::path(c.target).is_absolute() ? fs::path(c.target) : work.path() / c.target;
+    const bool pipe = fs::is_fifo(fs::symlink_status(target));
+    // The file itself, not a name that leads to it, must stay.
+    const fs::path kept = c.readBack != nullptr ? work.path() / c.readBack : target;
+    const struct stat was = statusOf(kept);
+
+    std::string received;
+    std::thread reader;
+    if (pipe) reader = std::thread([&] { received = readFile(target); });
+    const RunResult r =
+        waitTarnik(startTarnik({"translate", "spec.csp", "--prologOut", c.target}, work.path(), c.inChild));
+    if (reader.joinable()) reader.join();
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto expected = before;
+    if (c.readBack != nullptr) expected[c.readBack] = output;
+    EXPECT_TRUE(sameFiles(snapshot(work.path()), expected));
+    if (pipe) {
+      EXPECT_EQ(received, output);
+    }
+    const struct stat is = statusOf(kept);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_mode, was.st_mode);
+    ::chmod((work.path() / "fixed").c_str(), 0755);
+  }
+}
+
+// A file the user may not write is refused, though its directory would
+// let a new file replace it.
+TEST(OutputReplace, FileTheUserMayNotWriteIsRefused) {
+  for (const char* option : {"--prologOut", "--xmlOut"}) {
+    SCOPED_TRACE(option);
+    TempDir work;
+    ::chmod(work.path().c_str(), 0777);
+    writeFile(work.path() / "spec.csp", "P = STOP\n");
+    oldFileIn(work.path(), "locked.pl", 0444);
+    const auto before = snapshot(work.path());
+
+    const RunResult r = waitTarnik(startTarnik({"translate", "spec.csp", option, "locked.pl"}, work.path(), leaveRoot));
+
+    const std::string facts = std::string(option) == "--prologOut" ? "output-file not written\n" : "";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, facts + "locked.pl: openFile: permission denied (Permission denied)\n");
+    EXPECT_TRUE(sameFiles(snapshot(work.path()), before));
+  }
+}
+
+}  // namespace
+}  // namespace tarnik::testing
