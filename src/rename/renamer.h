@@ -25,7 +25,9 @@ std::vector<syntax::LDecl> mergeLets(std::vector<syntax::LDecl> decls, const std
 // [from, to) of [0, n), which cover it in order: for a large n on several
 // threads, each on a large stack and with a node arena of its own (more
 // parts than threads); for a small one as one part, on this thread. The
-// first exception a part raises is raised here.
+// exception raised first, in time, by any part is raised here: the parts
+// keep errors of the input as values, in order, so only a failure of the
+// run itself (out of memory, an internal error) gets here.
 std::size_t partCount(std::size_t n);
 void forEachPart(std::size_t n, const std::function<void(std::size_t part, std::size_t from, std::size_t to)>& work);
 
