@@ -29,8 +29,8 @@ std::string lines(std::initializer_list<std::string_view> items) {
   return out;
 }
 
-extern "C" void onInterrupt(int) {
-  support::removeOutputInProgress();
+extern "C" void onInterrupt(int signal) {
+  if (!support::removeOutputInProgress(signal)) return;
   ssize_t ignored = ::write(2, kInterruptReport, sizeof kInterruptReport - 1);
   (void)ignored;
   ::_exit(1);
@@ -38,7 +38,7 @@ extern "C" void onInterrupt(int) {
 
 // The run then ends by the signal, as it would have without the handler.
 extern "C" void onTermination(int signal) {
-  support::removeOutputInProgress();
+  if (!support::removeOutputInProgress(signal)) return;
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }

@@ -58,23 +58,23 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// Holds back, on this thread, the signals that end a run while a temporary
-// file is made and made known to removeOutputInProgress: one arriving in
-// between would leave the file behind.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, s);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
-  }
-  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+// While a temporary file is made and made known to removeOutputInProgress,
+// a signal that ends the run waits: its handler can run on any thread (most
+// often the process's first, which waits for the front end), so it leaves
+// the signal here, and the thread that makes the file raises it again once
+// the file can be removed.
+std::atomic<bool> making{false};
+std::atomic<int> waiting{0};
 
- private:
-  sigset_t before_;
+class Making {
+ public:
+  Making() { making = true; }
+  ~Making() {
+    making = false;
+    if (const int signal = waiting.exchange(0)) ::raise(signal);
+  }
+  Making(const Making&) = delete;
+  Making& operator=(const Making&) = delete;
 };
 
 // The file that `path` leads to through symbolic links, or nothing where
@@ -198,7 +198,7 @@ class OpenedOutput {
       if (fd < 0) throw IoError(ioErrorText(path_, "openFile", errno));
       ::close(fd);
     }
-    const EndingSignalsHeld held;
+    const Making beingMade;
     fd_ = createBeside(*file, temporary_);
     if (fd_ < 0) {
       // A full device fails here rather than on a target emptied first.
@@ -220,9 +220,11 @@ class OpenedOutput {
     return true;
   }
 
+  // Removed before it is forgotten: a handler that runs in between, on
+  // another thread, removes it too rather than end the run with it there.
   void forget() noexcept {
-    inProgressPath = nullptr;
     if (!temporary_.empty()) removeIfOurs(temporary_.c_str(), st_.st_dev, st_.st_ino);
+    inProgressPath = nullptr;
   }
 
   std::string path_;
@@ -381,8 +383,13 @@ void writeStandardStream(int fd, std::string_view bytes) {
   }
 }
 
-void removeOutputInProgress() noexcept {
+bool removeOutputInProgress(int signal) noexcept {
+  waiting = signal;
+  if (making) return false;
+  // Taken already by the thread that made the file, which raises it again.
+  if (waiting.exchange(0) == 0) return false;
   if (const char* path = inProgressPath.load()) removeIfOurs(path, inProgressDev.load(), inProgressIno.load());
+  return true;
 }
 
 }  // namespace tarnik::support

@@ -65,8 +65,10 @@ class StreamedOutput {
 void writeStandardStream(int fd, std::string_view bytes);
 
 // Removes the temporary file that an output is being written into at this
-// moment, if any. Async-signal-safe: the handlers of the signals that end
-// a run call it.
-void removeOutputInProgress() noexcept;
+// moment, if any, and returns true: the handler of `signal`, which ends the
+// run, goes on to end it. While such a file is being made, it returns false
+// instead, and the thread making it raises `signal` again once the file is
+// known: the handler then returns at once. Async-signal-safe.
+bool removeOutputInProgress(int signal) noexcept;
 
 }  // namespace tarnik::support
