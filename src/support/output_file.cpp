@@ -134,15 +134,12 @@ namespace {
 // removeOutputInProgress removes, and a failure removes it too, so the
 // output is whole or as it was. Anything else (a pipe, a device, a file
 // given as one of /proc's links), and a file in a directory where no new
-// file can be made, is written directly. Written directly and opened as
-// `Emptied::Later`, an existing file keeps its text until empty() is called.
+// file can be made, is written directly.
 class OpenedOutput {
  public:
-  enum class Emptied { AtOpen, Later };
-  explicit OpenedOutput(const std::string& path, Emptied emptied = Emptied::AtOpen) : path_(path) {
+  explicit OpenedOutput(const std::string& path) : path_(path) {
     if (!openBeside()) {
-      const int truncate = emptied == Emptied::AtOpen ? O_TRUNC : 0;
-      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | truncate | O_CLOEXEC, 0666);
+      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
       regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
     }
@@ -274,14 +271,11 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 }
 
 struct StreamedOutput::State {
-  explicit State(const std::string& path) : out(path, OpenedOutput::Emptied::Later) {}
+  explicit State(const std::string& path) : out(path) {}
 
   // Writes the pieces in order as they are filled, until every piece added
-  // before `closing` is written or the output is given up. The file is
-  // emptied here first: freeing the pages of a long text written before
-  // takes milliseconds, which the pieces being made meanwhile hide.
+  // before `closing` is written or the output is given up.
   void writeInOrder() {
-    error = out.empty();
     std::size_t next = 0;
     for (;;) {
       std::string piece;

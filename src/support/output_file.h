@@ -33,9 +33,9 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 // filled; the pieces that are not empty are joined by line feeds. The text
 // goes out as UTF-8, into the temporary file where writeOutputFile would
 // make one, which is made at once (IoError "openFile"). A file written
-// directly is opened at once and emptied before its first piece; any but a
-// regular one gets its pieces only at the end, so that a text given up
-// leaves nothing of itself there. Failures are those of writeOutputFile,
+// directly is opened and emptied at once; any but a regular one gets its
+// pieces only at the end, so that a text given up leaves nothing of itself
+// there. Failures are those of writeOutputFile,
 // raised by finish; an output neither finished nor replaced leaves the
 // target as a failed one does.
 class StreamedOutput {
