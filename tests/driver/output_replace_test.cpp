@@ -137,6 +137,12 @@ const std::vector<ReplaceCase>& replaceCases() {
          fs::create_symlink("real/link.xml", d / "link.xml");
        },
        "real/out.xml"},
+      {"a new file through a symlink that leads nowhere yet", "--prettyOut", "link.csp",
+       [](const fs::path& d) {
+         fs::create_directories(d / "real");
+         fs::create_symlink("real/new.csp", d / "link.csp");
+       },
+       "real/new.csp"},
       {"facts through a hard link", "--prologOut", "out.pl",
        [](const fs::path& d) {
          oldFileIn(d, "out.pl", 0600);
