@@ -29,30 +29,28 @@ std::string lines(std::initializer_list<std::string_view> items) {
   return out;
 }
 
-extern "C" void onInterrupt(int signal) {
-  if (!support::removeOutputInProgress(signal)) return;
-  ssize_t ignored = ::write(2, kInterruptReport, sizeof kInterruptReport - 1);
-  (void)ignored;
-  ::_exit(1);
-}
+// The signals whose default action ends the process, and the action each
+// had when the run began.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
+                                  SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
+                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+struct sigaction startAction[NSIG];
 
-// The run then ends by the signal, as it would have without the handler.
-extern "C" void onTermination(int signal) {
-  if (!support::removeOutputInProgress(signal)) return;
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);
-}
-
-// A signal ignored when the run started (under nohup, or in a background
-// job) stays ignored.
-void handle(int signal, void (*handler)(int)) {
-  struct sigaction action{};
-  if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) return;
-  action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
-  ::sigaction(signal, &action, nullptr);
+// An interrupt is reported and ends the run with status 1; any other
+// signal, once the output in progress is cleaned up, ends the run as it
+// would have without the handler (a sanitizer's handler, say, reports it).
+extern "C" void onEndingSignal(int signal, siginfo_t* info, void*) {
+  // A fault of the running code comes again when the handler returns.
+  const bool fault =
+      (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE) && info->si_code > 0;
+  if (!support::removeOutputInProgress(signal, !fault)) return;
+  if (signal == SIGINT) {
+    ssize_t ignored = ::write(2, kInterruptReport, sizeof kInterruptReport - 1);
+    (void)ignored;
+    ::_exit(1);
+  }
+  ::sigaction(signal, &startAction[signal], nullptr);
+  if (!fault) ::raise(signal);
 }
 
 // The fourth line of a syntax-error report. The placeholder token, which
@@ -109,9 +107,18 @@ void reportAndExit(std::exception_ptr error) {
 }
 
 void installInterruptReport() {
-  handle(SIGINT, onInterrupt);
-  handle(SIGTERM, onTermination);
-  handle(SIGHUP, onTermination);
+  struct sigaction action{};
+  action.sa_sigaction = onEndingSignal;
+  action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (const int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  // A signal ignored when the run started (under nohup, or in a background
+  // job) stays ignored.
+  for (const int s : kEndingSignals) {
+    if (::sigaction(s, nullptr, &startAction[s]) == 0 && startAction[s].sa_handler != SIG_IGN) {
+      ::sigaction(s, &action, nullptr);
+    }
+  }
 }
 
 void writeStderr(const std::string& utf8Text) {

@@ -37,10 +37,12 @@ decltype(auto) handleException(Action&& action) {
   }
 }
 
-// From now on an interrupt from the terminal removes the temporary file of
-// the output being written, reports "AsyncException (Pressing CRTL-C ?)"
-// and "user interrupt" and ends the process with status 1; SIGTERM and
-// SIGHUP remove it too, and then end the process by the signal.
+// From now on an interrupt from the terminal cleans up the output being
+// written (its hidden file removed, a file written in place emptied),
+// reports "AsyncException (Pressing CRTL-C ?)" and "user interrupt" and
+// ends the process with status 1; every other signal that would end the
+// process, and was not ignored when it started, cleans up too and then
+// ends it as the signal would have.
 void installInterruptReport();
 
 // Writes UTF-8 text to standard error in the locale's encoding (as UTF-8

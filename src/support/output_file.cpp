@@ -3,18 +3,26 @@
 #include <span>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -28,12 +36,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The temporary file being written, for removeOutputInProgress. Set only
-// while the file is ours; the identity guards against removing a file that
-// replaced ours under the same name.
+// What a signal that ends the run cleans up: the hidden file being written
+// (known by its identity too, so that a file that replaced ours under the
+// same name is left alone), and a file being written in place, which is
+// emptied. A thread busy with an output (making its hidden file known, or
+// writing a file in place) is the one that handles such a signal.
 std::atomic<const char*> inProgressPath{nullptr};
 std::atomic<dev_t> inProgressDev{0};
 std::atomic<ino_t> inProgressIno{0};
+std::atomic<int> inPlaceFd{-1};
+std::atomic<pid_t> busyThread{0};
 
 // Unlinks `path` only when it is still the regular file we made.
 void removeIfOurs(const char* path, dev_t dev, ino_t ino) noexcept {
@@ -58,47 +70,111 @@ int writeAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// While a temporary file is made and made known to removeOutputInProgress,
-// a signal that ends the run waits: its handler can run on any thread (most
-// often the process's first, which waits for the front end), so it leaves
-// the signal here, and the thread that makes the file raises it again once
-// the file can be removed.
-std::atomic<bool> making{false};
-std::atomic<int> waiting{0};
-
-class Making {
+// While the hidden file is made and made known, its thread holds signals
+// back: one that comes to another thread is passed on to it, and it takes
+// them once the file can be removed.
+class MakingKnown {
  public:
-  Making() { making = true; }
-  ~Making() {
-    making = false;
-    if (const int signal = waiting.exchange(0)) ::raise(signal);
+  MakingKnown() {
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    busyThread = ::gettid();
   }
-  Making(const Making&) = delete;
-  Making& operator=(const Making&) = delete;
+  ~MakingKnown() {
+    busyThread = 0;
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  MakingKnown(const MakingKnown&) = delete;
+  MakingKnown& operator=(const MakingKnown&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
-// The file that `path` leads to through symbolic links, or nothing where
-// the output is to be written directly: a link of /proc (as /dev/stdout
-// leads to) stands for an open file, not for the file its text names, and
-// a chain of links that does not end is left to the open to report.
-std::optional<fs::path> linkedFile(const std::string& path) {
+// Where a path leads through symbolic links: the file itself, or a link of
+// /proc (as /dev/stdout leads to), which stands for an open file rather
+// than for the file its text names.
+struct Destination {
+  fs::path path;
+  bool procLink = false;
+};
+
+// Nothing for a chain of links that does not end, which is left to the
+// open to report.
+std::optional<Destination> destinationOf(const std::string& path) {
   fs::path p = path;
   for (int hop = 0; hop < 40; ++hop) {
     std::error_code notALink;
     const fs::path next = fs::read_symlink(p, notALink);
-    if (notALink) return p;
+    if (notALink) return Destination{p};
     const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
     struct statfs where;
-    if (::statfs(dir.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return std::nullopt;
+    if (::statfs(dir.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) return Destination{p, true};
     p = p.parent_path() / next;
   }
   return std::nullopt;
 }
 
-// A new file beside `file`, hidden and named after it, created as a plain
-// create would (the umask and the directory's default permissions apply),
-// or -1 with errno set.
-int createBeside(const fs::path& file, std::string& name) {
+bool allDigits(std::string_view s) {
+  return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A descriptor of this process open for writing that a link of /proc names
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), duplicated; -1 for any other.
+int ownDescriptor(const fs::path& link) {
+  const std::string name = link.filename().string();
+  if (!allDigits(name)) return -1;
+  const std::unique_ptr<char, decltype(&std::free)> dir(::realpath(link.parent_path().c_str(), nullptr), &std::free);
+  if (!dir) return -1;
+  // /proc/<pid>/fd, or the same table seen from a thread: /proc/<pid>/task/<tid>/fd.
+  std::string_view d = dir.get();
+  const std::string own = "/proc/" + std::to_string(::getpid());
+  if (!d.starts_with(own) || !d.ends_with("/fd")) return -1;
+  d = d.substr(own.size(), d.size() - own.size() - 3);
+  if (!d.empty() && !(d.starts_with("/task/") && allDigits(d.substr(6)))) return -1;
+  const int fd = std::stoi(name);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// Whether a plain open with create would refuse `existing`, the file `file`,
+// as another user's in a sticky directory that others may write
+// (fs.protected_regular).
+bool protectedInStickyDirectory(const fs::path& file, const struct stat& existing) {
+  struct stat dir;
+  const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (::stat(parent.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return false;
+  if (existing.st_uid == dir.st_uid || existing.st_uid == ::geteuid()) return false;
+  int level = 0;
+  std::ifstream("/proc/sys/fs/protected_regular") >> level;
+  return (dir.st_mode & S_IWOTH) != 0 ? level >= 1 : (dir.st_mode & S_IWGRP) != 0 && level >= 2;
+}
+
+// The errno with which a plain open of `path` for writing, with create,
+// would refuse it, found without opening the file for writing; 0 where it
+// would not. `file` is the file it leads to, `existing` its status when it
+// is there.
+int refusal(const std::string& path, const fs::path& file, const struct stat* existing) {
+  if (existing == nullptr) {
+    // The links on the way, as the kernel follows them.
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && errno != ENOENT ? errno : 0;
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (protectedInStickyDirectory(file, *existing)) return EACCES;
+  struct statx attributes;
+  if (::statx(AT_FDCWD, file.c_str(), 0, 0, &attributes) == 0 && (attributes.stx_attributes & STATX_ATTR_APPEND) != 0) {
+    return EPERM;
+  }
+  return 0;
+}
+
+// A new file beside `file`, hidden and named after it, open for reading
+// and writing, or -1 with errno set.
+int createBeside(const fs::path& file, mode_t mode, std::string& name) {
   constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -107,129 +183,277 @@ int createBeside(const fs::path& file, std::string& name) {
     for (int i = 0; i < 10; ++i, r /= 36) suffix += kDigits[r % 36];
     // Cut so that the name stays within a file system's bound on names.
     name = (file.parent_path() / ("." + file.filename().string().substr(0, 200) + "." + suffix)).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Gives the file open as `fd`, whose status is `own`, the owner and
-// permissions of `existing`, which it is to replace; false where it cannot
-// be (a file of another user in a directory the user may write).
-bool takeOwnerAndMode(int fd, const struct stat& own, const struct stat& existing) {
-  if ((existing.st_uid != own.st_uid || existing.st_gid != own.st_gid) &&
-      ::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-    return false;
+// The names of a list of extended attributes, as listxattr gives it; an
+// empty list where the file system keeps none.
+template <class List>
+std::vector<std::string> attributeNames(List list) {
+  std::string names;
+  for (;;) {
+    const ssize_t size = list(nullptr, 0);
+    if (size <= 0) return {};
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = list(names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return {};
   }
-  return ::fchmod(fd, existing.st_mode & 07777) == 0;
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    out.push_back(names.substr(at, end - at));
+    at = end == std::string::npos ? names.size() : end + 1;
+  }
+  return out;
+}
+
+// Gives the open file `to` exactly the extended attributes of `from`, its
+// access ACL among them (and none it took from its directory's default
+// ACL); false where one cannot be read or given.
+bool takeAttributes(const fs::path& from, int to) {
+  const std::vector<std::string> wanted =
+      attributeNames([&](char* list, std::size_t size) { return ::llistxattr(from.c_str(), list, size); });
+  for (const std::string& name :
+       attributeNames([&](char* list, std::size_t size) { return ::flistxattr(to, list, size); })) {
+    if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(to, name.c_str()) != 0) {
+      return false;
+    }
+  }
+  for (const std::string& name : wanted) {
+    std::string value;
+    for (;;) {
+      const ssize_t size = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
+      if (size < 0) return false;
+      value.resize(static_cast<std::size_t>(size));
+      const ssize_t got = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        break;
+      }
+      if (errno != ERANGE) return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+  }
+  return true;
+}
+
+// Gives the open file `to` the file flags of `from` (chattr's); false where
+// they cannot be read or given.
+bool takeFlags(const fs::path& from, int to) {
+  const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int wanted = 0;
+  const bool kept = ::ioctl(fd, FS_IOC_GETFLAGS, &wanted) == 0;
+  ::close(fd);
+  // A file system without flags.
+  if (!kept) return true;
+  int own = 0;
+  return ::ioctl(to, FS_IOC_GETFLAGS, &own) == 0 && (own == wanted || ::ioctl(to, FS_IOC_SETFLAGS, &wanted) == 0);
+}
+
+// Takes a file to be written in place: an exclusive lock (so that runs at
+// once write one after the other), then its old text goes. From then on a
+// failure or a signal empties it, until releaseInPlace. 0 or the errno of
+// the failure.
+int takeInPlace(int fd) {
+  // Where the file system keeps no locks, the file is written without.
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  busyThread = ::gettid();
+  inPlaceFd = fd;
+  return ::ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
+void releaseInPlace() {
+  inPlaceFd = -1;
+  busyThread = 0;
 }
 
 }  // namespace
 
 namespace {
 
-// An output file opened for writing. A regular file (or a new one) is
-// written into a temporary file beside it, which replaces it once complete
-// and closed; until then that temporary file is the one
+// An output file opened for writing, in one of four ways:
+// - Replace: a regular file (or a new one) is written into a hidden file
+//   beside it, which takes its owner, group, extended attributes, flags
+//   and mode before any text goes in, and is renamed over it once complete
+//   and closed.
+// - InPlace: a file that must keep its identity (more names than one, a
+//   mount point, something of it the hidden file cannot take) gets its
+//   text made in the hidden file too, which is copied into it once
+//   complete.
+// - Direct: a regular file in a directory where no new file can be made is
+//   written directly, once the whole text is there.
+// - AsItStands: anything else (a pipe, a device, one of the process's own
+//   descriptors) is written as it is.
+// Until a hidden file is renamed or copied, it is the one
 // removeOutputInProgress removes, and a failure removes it too, so the
-// output is whole or as it was. Anything else (a pipe, a device, a file
-// given as one of /proc's links), and a file in a directory where no new
-// file can be made, is written directly.
+// target is whole or as it was; a file written in place is whole or, after
+// a failure or a signal during its writing, empty.
 class OpenedOutput {
  public:
   explicit OpenedOutput(const std::string& path) : path_(path) {
-    if (!openBeside()) {
-      fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
-      regular_ = ::fstat(fd_, &st_) == 0 && S_ISREG(st_.st_mode);
+    const std::optional<Destination> to = destinationOf(path);
+    if (to && to->procLink) {
+      fd_ = ownDescriptor(to->path);
+      if (fd_ >= 0) return;
     }
+    if (to && !to->procLink && to->path.has_filename() && openBeside(to->path)) return;
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) way_ = Way::Direct;
   }
   OpenedOutput(const OpenedOutput&) = delete;
   OpenedOutput& operator=(const OpenedOutput&) = delete;
   // One neither closed nor failed is incomplete: it goes like a failed one.
-  ~OpenedOutput() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    forget();
+  ~OpenedOutput() { giveUp(); }
+
+  // Whether the text may go out piece by piece as it is made, in any
+  // thread: only a hidden file can be emptied again, or left unused.
+  bool piecewise() const { return !temporary_.empty(); }
+
+  // 0 or the errno of the failure.
+  int write(std::string_view bytes) {
+    if (way_ == Way::Direct && !taken_) {
+      taken_ = true;
+      if (const int err = takeInPlace(fd_); err != 0) return err;
+    }
+    return writeAll(fd_, bytes);
   }
 
-  int fd() const { return fd_; }
-  bool regular() const { return regular_; }
-
-  // Empties a regular file and writes from its start again; 0 or the
-  // errno of the failure.
+  // Empties the hidden file and writes from its start again; 0 or the
+  // errno of the failure. Nothing else has been written yet.
   int empty() {
-    if (!regular_) return 0;
+    if (!piecewise()) return 0;
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return errno;
     return 0;
   }
 
-  // Removes the temporary file and raises the failure of `operation`.
+  // Leaves the target as it was, or empty where its writing began, and
+  // raises the failure of `operation`.
   [[noreturn]] void fail(const char* operation, int err) {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    forget();
+    giveUp();
     throw IoError(ioErrorText(path_, operation, err));
   }
 
   // close may be the first to report a failed write (for instance on a
   // network file system); the file is then as incomplete as after a write.
   void close() {
-    if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) fail("hClose", errno);
-    if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail("renameFile", errno);
+    if (way_ == Way::InPlace) {
+      copyIntoTarget();
+    } else {
+      if (way_ == Way::Direct && !taken_) {
+        if (const int err = write({}); err != 0) fail("hPutStr", err);
+      }
+      if (way_ == Way::Direct) releaseInPlace();
+      if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) fail("hClose", errno);
+      if (way_ == Way::Replace && ::rename(temporary_.c_str(), target_.c_str()) != 0) fail("renameFile", errno);
+    }
     inProgressPath = nullptr;
+    temporary_.clear();
   }
 
  private:
-  // Opens a temporary file for a regular or new target; false where the
+  enum class Way { Replace, InPlace, Direct, AsItStands };
+
+  // Opens a hidden file for a regular or new target; false where the
   // target is to be written directly.
-  bool openBeside() {
-    const std::optional<fs::path> file = linkedFile(path_);
-    if (!file || !file->has_filename()) return false;
+  bool openBeside(const fs::path& file) {
     struct stat existing;
-    const bool exists = ::stat(file->c_str(), &existing) == 0;
+    const bool exists = ::stat(file.c_str(), &existing) == 0;
     if (exists ? !S_ISREG(existing.st_mode) : errno != ENOENT) return false;
-    if (exists) {
-      // A file the user may not write is refused, though its directory
-      // would let it be replaced.
-      const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) throw IoError(ioErrorText(path_, "openFile", errno));
-      ::close(fd);
+    if (const int err = refusal(path_, file, exists ? &existing : nullptr); err != 0) {
+      throw IoError(ioErrorText(path_, "openFile", err));
     }
-    const Making beingMade;
-    fd_ = createBeside(*file, temporary_);
-    if (fd_ < 0) {
-      // A full device fails here rather than on a target emptied first.
-      if (errno == ENOSPC || errno == EDQUOT) throw IoError(ioErrorText(path_, "openFile", errno));
-      temporary_.clear();
-      return false;
+    {
+      const MakingKnown beingMade;
+      // Until it has the target's owner, group, ACL and mode, a file that
+      // is to replace one gives nobody else any access.
+      fd_ = createBeside(file, exists ? 0600 : 0666, temporary_);
+      if (fd_ < 0) {
+        // A full device fails here rather than on a target emptied first.
+        if (errno == ENOSPC || errno == EDQUOT) throw IoError(ioErrorText(path_, "openFile", errno));
+        temporary_.clear();
+        return false;
+      }
+      ::fstat(fd_, &st_);
+      inProgressDev = st_.st_dev;
+      inProgressIno = st_.st_ino;
+      inProgressPath = temporary_.c_str();
     }
-    if (::fstat(fd_, &st_) != 0 || (exists && !takeOwnerAndMode(fd_, st_, existing))) {
-      ::close(std::exchange(fd_, -1));
-      ::unlink(temporary_.c_str());
-      temporary_.clear();
-      return false;
-    }
-    target_ = *file;
-    regular_ = true;
-    inProgressDev = st_.st_dev;
-    inProgressIno = st_.st_ino;
-    inProgressPath = temporary_.c_str();
+    target_ = file;
+    way_ = !exists || takeIdentity(file, existing) ? Way::Replace : Way::InPlace;
     return true;
   }
 
-  // Removed before it is forgotten: a handler that runs in between, on
-  // another thread, removes it too rather than end the run with it there.
-  void forget() noexcept {
+  // Gives the hidden file what the file it replaces has; false where the
+  // file must keep its identity and be written in place.
+  bool takeIdentity(const fs::path& file, const struct stat& existing) {
+    struct statx attributes;
+    const bool mountPoint = ::statx(AT_FDCWD, file.c_str(), 0, 0, &attributes) == 0 &&
+                            (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (existing.st_nlink > 1 || mountPoint) return false;
+    if ((existing.st_uid != st_.st_uid || existing.st_gid != st_.st_gid) &&
+        ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+      return false;
+    }
+    // The mode last: giving an owner or an ACL can clear set-id bits.
+    return takeAttributes(file, fd_) && takeFlags(file, fd_) && ::fchmod(fd_, existing.st_mode & 07777) == 0;
+  }
+
+  // Copies the complete hidden file into the target, under its lock; a
+  // failure there leaves the target empty.
+  void copyIntoTarget() {
+    const int to = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (to < 0) fail("openFile", errno);
+    int err = takeInPlace(to);
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (off_t at = 0; err == 0;) {
+      const ssize_t n = ::pread(fd_, buffer.get(), 1 << 20, at);
+      if (n <= 0) {
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n == 0) break;
+        continue;
+      }
+      err = writeAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+      at += n;
+    }
+    if (err != 0) ::ftruncate(to, 0);
+    releaseInPlace();
+    if (::close(to) != 0 && errno != EINTR && err == 0) err = errno;
+    if (err != 0) fail("hPutStr", err);
+    giveUp();
+  }
+
+  // Removes the hidden file (before it is forgotten: a handler that runs in
+  // between, on another thread, removes it too rather than end the run with
+  // it there), or empties a file whose writing began.
+  void giveUp() noexcept {
+    if (fd_ >= 0 && way_ == Way::Direct && taken_) {
+      ::ftruncate(fd_, 0);
+      releaseInPlace();
+    }
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporary_.empty()) removeIfOurs(temporary_.c_str(), st_.st_dev, st_.st_ino);
     inProgressPath = nullptr;
   }
 
   std::string path_;
-  // Empty when the target is written directly.
+  // Empty but for a hidden file.
   std::string temporary_;
   fs::path target_;
   int fd_ = -1;
-  bool regular_ = false;
+  Way way_ = Way::AsItStands;
+  // Whether a file written directly has been taken (takeInPlace).
+  bool taken_ = false;
   struct stat st_{};
 };
 
@@ -250,7 +474,7 @@ void writePieces(const std::string& path, std::span<const std::string_view> piec
 
   OpenedOutput out(path);
   for (std::string_view bytes : pieces) {
-    if (const int err = writeAll(out.fd(), bytes); err != 0) out.fail("hPutStr", err);
+    if (const int err = out.write(bytes); err != 0) out.fail("hPutStr", err);
   }
   out.close();
 }
@@ -287,8 +511,8 @@ struct StreamedOutput::State {
         ++next;
       }
       if (error == 0 && !piece.empty()) {
-        if (written) error = writeAll(out.fd(), "\n");
-        if (error == 0) error = writeAll(out.fd(), piece);
+        if (written) error = out.write("\n");
+        if (error == 0) error = out.write(piece);
         written = true;
       }
     }
@@ -322,9 +546,7 @@ struct StreamedOutput::State {
 };
 
 StreamedOutput::StreamedOutput(const std::string& path) : s_(std::make_unique<State>(path)) {
-  // Only a regular file can be emptied again if the text is given up; any
-  // other file gets its pieces at the end.
-  if (s_->out.regular()) s_->writer = std::thread([s = s_.get()] { s->writeInOrder(); });
+  if (s_->out.piecewise()) s_->writer = std::thread([s = s_.get()] { s->writeInOrder(); });
 }
 
 StreamedOutput::~StreamedOutput() {
@@ -367,7 +589,7 @@ void StreamedOutput::replaceAll(std::string_view text) {
   State& s = *s_;
   s.stop();
   if (const int err = s.out.empty(); err != 0) s.out.fail("hPutStr", err);
-  if (const int err = writeAll(s.out.fd(), text); err != 0) s.out.fail("hPutStr", err);
+  if (const int err = s.out.write(text); err != 0) s.out.fail("hPutStr", err);
   s.out.close();
 }
 
@@ -377,12 +599,14 @@ void writeStandardStream(int fd, std::string_view bytes) {
   }
 }
 
-bool removeOutputInProgress(int signal) noexcept {
-  waiting = signal;
-  if (making) return false;
-  // Taken already by the thread that made the file, which raises it again.
-  if (waiting.exchange(0) == 0) return false;
+bool removeOutputInProgress(int signal, bool passOn) noexcept {
+  const pid_t busy = busyThread.load();
+  if (passOn && busy != 0 && busy != ::gettid() && ::tgkill(::getpid(), busy, signal) == 0) return false;
   if (const char* path = inProgressPath.load()) removeIfOurs(path, inProgressDev.load(), inProgressIno.load());
+  if (const int fd = inPlaceFd.load(); fd >= 0) {
+    const int ignored = ::ftruncate(fd, 0);
+    (void)ignored;
+  }
   return true;
 }
 

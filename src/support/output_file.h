@@ -14,14 +14,21 @@ enum class OutputEncoding { Locale, Utf8 };
 // Writes `utf8Text` as the file at `path`, in the locale's encoding or as
 // UTF-8. The bytes are complete before the file is opened, so a text the
 // locale cannot encode leaves the file untouched. A regular or new file
-// (also one reached through symbolic links) is written into a temporary
-// file beside it, which replaces it, with its permissions, once complete:
-// a reader sees the old file or the new one, never a part. Every write and
-// the close are checked; on a failure the temporary file is removed, the
-// target is left as it was, and IoError is thrown naming the target
-// ("<path>: hPutStr: resource exhausted (No space left on device)"). A
-// pipe, a device, and a file in a directory where no file can be made
-// are written directly.
+// (also one reached through symbolic links) is written into a hidden file
+// beside it, which takes its place, with its owner, group, mode, ACL,
+// extended attributes and flags, once complete: a reader sees the old file
+// or the new one, never a part. A file that must stay the same file (one
+// with more names than one, a mount point, or one whose owner or
+// attributes the new file cannot take) is finished in place: the complete
+// text is copied into it. A regular file in a directory where no file can
+// be made is written directly, once the text is complete; a pipe, a device
+// and one of the process's own descriptors (/dev/stdout, /dev/fd/N) as
+// they stand. A path a plain open for writing would refuse is refused with
+// that open's report. Every write and the close are checked; on a failure
+// the hidden file is removed, the target is left as it was (empty, where
+// the failure came while it was written in place), and IoError is thrown
+// naming the target ("<path>: hPutStr: resource exhausted (No space left
+// on device)").
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding);
 // The same for the text of `texts` joined by line feeds, written one after
 // the other (a long text made in parts is not joined first).
@@ -31,13 +38,12 @@ void writeOutputLines(const std::string& path, const std::vector<std::string>& t
 // being made: pieces are added in order (on one thread), filled on any
 // thread, and each is written as soon as it and every piece before it are
 // filled; the pieces that are not empty are joined by line feeds. The text
-// goes out as UTF-8, into the temporary file where writeOutputFile would
-// make one, which is made at once (IoError "openFile"). A file written
-// directly is opened and emptied at once; any but a regular one gets its
-// pieces only at the end, so that a text given up leaves nothing of itself
-// there. Failures are those of writeOutputFile,
-// raised by finish; an output neither finished nor replaced leaves the
-// target as a failed one does.
+// goes out as UTF-8, into the hidden file where writeOutputFile would make
+// one, which is made at once (IoError "openFile"); any other target gets
+// its pieces only at the end, so that a text given up leaves nothing of
+// itself there. Failures are those of writeOutputFile, raised by finish; an
+// output neither finished nor replaced leaves the target as a failed one
+// does.
 class StreamedOutput {
  public:
   explicit StreamedOutput(const std::string& path);
@@ -64,11 +70,13 @@ class StreamedOutput {
 // "<stderr>".
 void writeStandardStream(int fd, std::string_view bytes);
 
-// Removes the temporary file that an output is being written into at this
-// moment, if any, and returns true: the handler of `signal`, which ends the
-// run, goes on to end it. While such a file is being made, it returns false
-// instead, and the thread making it raises `signal` again once the file is
-// known: the handler then returns at once. Async-signal-safe.
-bool removeOutputInProgress(int signal) noexcept;
+// For the handler of `signal`, which ends the run: removes the hidden file
+// an output is being written into, if any, empties a file being written in
+// place, and returns true; the handler goes on to end the run. Given
+// `passOn`, while another thread is busy with an output (making its hidden
+// file known, or writing a file in place), it sends that thread the signal
+// instead and returns false: the handler then returns at once, and the
+// signal ends the run from that thread. Async-signal-safe.
+bool removeOutputInProgress(int signal, bool passOn) noexcept;
 
 }  // namespace tarnik::support

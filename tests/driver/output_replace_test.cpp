@@ -106,13 +106,15 @@ void leaveRoot() {
 }
 
 // A target reached by `target` from the directory of the run, made by
-// `setUp`; `written` is the file the output must land in.
+// `setUp`; `written` is the file the output must land in, `sameFile` another
+// name of it, if any.
 struct ReplaceCase {
   const char* name;
   const char* option;
   const char* target;
   std::function<void(const fs::path&)> setUp;
   const char* written;
+  const char* sameFile = nullptr;
 };
 
 // The file `name` under `dir`, holding an old text, with `mode`.
@@ -148,13 +150,13 @@ const std::vector<ReplaceCase>& replaceCases() {
          oldFileIn(d, "out.pl", 0600);
          fs::create_hard_link(d / "out.pl", d / "other.pl");
        },
-       "out.pl"},
+       "out.pl", "other.pl"},
       {"normalised facts through a hard link", "--prologOutNormalised", "out.pl",
        [](const fs::path& d) {
          oldFileIn(d, "out.pl", 0664);
          fs::create_hard_link(d / "out.pl", d / "other.pl");
        },
-       "out.pl"},
+       "out.pl", "other.pl"},
       {"facts over their own source", "--prologOut", "spec.csp", [](const fs::path&) {}, "spec.csp"},
       {"normalised facts over their own source", "--prologOutNormalised", "spec.csp", [](const fs::path&) {},
        "spec.csp"},
@@ -197,11 +199,12 @@ TEST(OutputReplace, FailedWriteLeavesEveryFileAsItWas) {
 // A write that succeeds puts the output where the target leads, with the
 // permissions of the file it replaces (a new file's are those the umask
 // gives); a symlink still leads there, and the other name of a hard link
-// keeps the old text.
+// shows the output too.
 TEST(OutputReplace, WrittenFileReplacesTheTargetWithItsPermissions) {
   forEachReplaceCase([](const ReplaceCase& c, const fs::path& work, const std::string& source) {
     auto expected = snapshot(work);
     expected[c.written] = soleOutput(c.option, source);
+    if (c.sameFile != nullptr) expected[c.sameFile] = expected[c.written];
     const bool existed = fs::exists(work / c.written);
     const mode_t mode = existed ? statusOf(work / c.written).st_mode : S_IFREG | 0640;
 
