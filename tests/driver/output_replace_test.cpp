@@ -98,6 +98,20 @@ void limitFileSize() {
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailure();
 }
 
+// In the child: a signal that dumps core leaves no core file behind.
+void noCore() {
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &none) != 0) childFailure();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's own handler reports a segmentation fault and ends the run
+// its own way.
+constexpr bool kSanitizerReportsSegv = true;
+#else
+constexpr bool kSanitizerReportsSegv = false;
+#endif
+
 // In the child: runs as a user other than root, who is not held back by
 // permissions.
 void leaveRoot() {
@@ -273,6 +287,14 @@ TEST(OutputReplace, SignalWhileWritingLeavesTheOldFile) {
       {SIGTERM, 128 + SIGTERM, ""},
       {SIGHUP, 128 + SIGHUP, ""},
       {SIGINT, 1, "AsyncException (Pressing CRTL-C ?)\nuser interrupt\n"},
+      {SIGQUIT, 128 + SIGQUIT, ""},
+      {SIGPIPE, 128 + SIGPIPE, ""},
+      {SIGALRM, 128 + SIGALRM, ""},
+      {SIGUSR1, 128 + SIGUSR1, ""},
+      {SIGUSR2, 128 + SIGUSR2, ""},
+      {SIGXCPU, 128 + SIGXCPU, ""},
+      {SIGSEGV, 128 + SIGSEGV, ""},
+      {SIGABRT, 128 + SIGABRT, ""},
   };
   TempDir work;
   writeFile(work.path() / "spec.csp", declarations("x", 1000000));
@@ -280,16 +302,70 @@ TEST(OutputReplace, SignalWhileWritingLeavesTheOldFile) {
   const auto before = snapshot(work.path());
   for (const SignalCase& c : cases) {
     SCOPED_TRACE(::strsignal(c.signal));
-    const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "out.pl"}, work.path());
+    const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "out.pl"}, work.path(), noCore);
     const bool begun = writingBegun(work.path());
     ::kill(run.pid, c.signal);
     const RunResult r = waitTarnik(run);
     ASSERT_TRUE(begun) << "no output was being written";
 
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
+    if (kSanitizerReportsSegv && c.signal == SIGSEGV) {
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_TRUE(sameFiles(snapshot(work.path()), before));
   }
+}
+
+// A write past the file size limit, with SIGXFSZ left at its default, ends
+// the run by that signal, and leaves every file as it was.
+TEST(OutputReplace, FileSizeSignalLeavesEveryFileAsItWas) {
+  forEachReplaceCase([](const ReplaceCase& c, const fs::path& work, const std::string&) {
+    const auto before = snapshot(work);
+
+    const RunResult r = waitTarnik(startTarnik({"translate", "spec.csp", c.option, c.target}, work, [] {
+      noCore();
+      const rlimit limit{1 << 16, 1 << 16};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) childFailure();
+    }));
+
+    EXPECT_EQ(r.status, 128 + SIGXFSZ) << r.err;
+    EXPECT_TRUE(sameFiles(snapshot(work), before));
+  });
+}
+
+// A signal while a file is written directly (its directory takes no new
+// file) never leaves it cut: it holds its old text, the whole output or
+// nothing, at whatever moment of the run the signal comes.
+TEST(OutputReplace, SignalWhileWritingDirectlyNeverCutsTheFile) {
+  TempDir work;
+  ::chmod(work.path().c_str(), 0755);
+  writeFile(work.path() / "spec.csp", declarations("x", 300000));
+  ::chmod((work.path() / "spec.csp").c_str(), 0644);
+  oldFileIn(work.path(), "fixed/out.pl", 0666);
+  ::chmod((work.path() / "fixed").c_str(), 0555);
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult whole =
+      waitTarnik(startTarnik({"translate", "spec.csp", "--prologOut", "fixed/out.pl"}, work.path(), leaveRoot));
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::string output = readFile(work.path() / "fixed/out.pl");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    for (int tenth = 1; tenth < 10; tenth += 2) {
+      SCOPED_TRACE(std::string(::strsignal(signal)) + " after " + std::to_string(tenth) + " tenths of a run");
+      writeFile(work.path() / "fixed/out.pl", "old text\n");
+      const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "fixed/out.pl"}, work.path(), leaveRoot);
+      std::this_thread::sleep_for(took * tenth / 10);
+      ::kill(run.pid, signal);
+      waitTarnik(run);
+      const std::string text = readFile(work.path() / "fixed/out.pl");
+      EXPECT_TRUE(text == "old text\n" || text == output || text.empty()) << "a cut file of " << text.size() << " bytes";
+      EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "fixed"), fs::directory_iterator()), 1);
+    }
+  }
+  ::chmod((work.path() / "fixed").c_str(), 0755);
 }
 
 // A target written in place rather than replaced: `target` names it from

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fact_files.h"
@@ -148,19 +148,66 @@ void expectLoads(const std::vector<Case>& cases, const fs::path& scratch) {
   }
 }
 
-// The status, line and column of the parseResult fact of a golden file.
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool isLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+
+// The end of the run of digits that starts at `from` in s, or npos when no
+// digit is there.
+std::size_t digitsEnd(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+  while (i < s.size() && isDigit(s[i])) ++i;
+  return i == from ? std::string_view::npos : i;
+}
+
+// The end of an integer, an optional minus sign and digits, that starts at
+// `from` in s, or npos when none does.
+std::size_t integerEnd(std::string_view s, std::size_t from) {
+  return digitsEnd(s, from < s.size() && s[from] == '-' ? from + 1 : from);
+}
+
+// Whether ",L,C,N)." with three integers starts at `at` in s; if so, sets
+// line and column to the first two.
+bool resultTail(std::string_view s, std::size_t at, std::string& line, std::string& column) {
+  std::size_t ends[3];
+  std::size_t i = at;
+  for (std::size_t& end : ends) {
+    if (i >= s.size() || s[i] != ',') return false;
+    end = integerEnd(s, i + 1);
+    if (end == std::string_view::npos) return false;
+    i = end;
+  }
+  if (s.substr(i, 2) != ").") return false;
+  line = std::string(s.substr(at + 1, ends[0] - at - 1));
+  column = std::string(s.substr(ends[0] + 1, ends[1] - ends[0] - 1));
+  return true;
+}
+
+// The status, line and column of the parseResult fact of a golden file: the
+// first 'parseResult'('Status', whose line, which ends at a newline or a
+// carriage return, holds a ",L,C,N)." after it, the last such of the line.
 Case expectedOfGolden(const fs::path& golden) {
   const std::string text = tarnik::testing::readFile(golden);
-  static const std::regex result(R"('parseResult'\('([A-Za-z]+)',.*,(-?\d+),(-?\d+),(-?\d+)\)\.)");
-  std::smatch m;
+  constexpr std::string_view kHead = "'parseResult'('";
+  constexpr std::size_t npos = std::string_view::npos;
+  const std::string_view all(text);
   Case c;
-  if (std::regex_search(text, m, result)) {
-    c.status = m[1];
-    c.line = m[2];
-    c.column = m[3];
-  } else {
-    c.status = "none";
+  for (std::size_t at = all.find(kHead); at != npos; at = all.find(kHead, at + 1)) {
+    const std::size_t name = at + kHead.size();
+    std::size_t i = name;
+    while (i < all.size() && isLetter(all[i])) ++i;
+    if (i == name || all.substr(i, 2) != "',") continue;
+    const std::size_t rest = i + 2;
+    const std::size_t eol = all.find_first_of("\n\r", rest);
+    const std::string_view tail = all.substr(rest, eol == npos ? npos : eol - rest);
+    for (std::size_t p = tail.rfind(','); p != npos; p = p == 0 ? npos : tail.rfind(',', p - 1)) {
+      if (resultTail(tail, p, c.line, c.column)) {
+        c.status = std::string(all.substr(name, i - name));
+        return c;
+      }
+    }
   }
+  c.status = "none";
   return c;
 }
 
@@ -211,12 +258,30 @@ struct Expectation {
   std::string column = "0";
 };
 
+// An outcome that begins "lexError Line: L Col: C", or the same with
+// parseError or renameError, as its kind, line and column.
+std::optional<Expectation> locatedError(std::string_view outcome) {
+  for (const std::string_view kind : {"lexError", "parseError", "renameError"}) {
+    if (!outcome.starts_with(kind)) continue;
+    std::string_view rest = outcome.substr(kind.size());
+    constexpr std::string_view kLine = " Line: ";
+    constexpr std::string_view kCol = " Col: ";
+    if (!rest.starts_with(kLine)) return std::nullopt;
+    rest.remove_prefix(kLine.size());
+    const std::size_t lineEnd = digitsEnd(rest, 0);
+    if (lineEnd == std::string_view::npos || !rest.substr(lineEnd).starts_with(kCol)) return std::nullopt;
+    const std::size_t col = lineEnd + kCol.size();
+    const std::size_t colEnd = digitsEnd(rest, col);
+    if (colEnd == std::string_view::npos) return std::nullopt;
+    return Expectation{std::string(kind), std::string(rest.substr(0, lineEnd)), std::string(rest.substr(col, colEnd - col))};
+  }
+  return std::nullopt;
+}
+
 Expectation expectationOf(const std::string& parseOutcome, const std::string& renameOutcome) {
-  static const std::regex at(R"(^(lexError|parseError|renameError) Line: (\d+) Col: (\d+))");
   const std::string& outcome = parseOutcome.empty() ? renameOutcome : parseOutcome;
-  std::smatch m;
   if (outcome.empty()) return {"ok"};
-  if (std::regex_search(outcome, m, at)) return {m[1], m[2], m[3]};
+  if (std::optional<Expectation> e = locatedError(outcome)) return *e;
   if (outcome.rfind("ioError", 0) == 0) return {"exception"};
   return {"unknown outcome: " + outcome};
 }
