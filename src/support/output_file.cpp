@@ -182,7 +182,9 @@ int createBeside(const fs::path& file, mode_t mode, std::string& name) {
     std::string suffix;
     for (int i = 0; i < 10; ++i, r /= 36) suffix += kDigits[r % 36];
     // Cut so that the name stays within a file system's bound on names.
-    name = (file.parent_path() / ("." + file.filename().string().substr(0, 200) + "." + suffix)).string();
+    std::string hidden = ".";
+    hidden.append(file.filename().string(), 0, 200).append(".").append(suffix);
+    name = (file.parent_path() / hidden).string();
     const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
