@@ -139,14 +139,14 @@ int ownDescriptor(const fs::path& link) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
-// Whether a plain open with create would refuse `existing`, the file `file`,
-// as another user's in a sticky directory that others may write
-// (fs.protected_regular).
-bool protectedInStickyDirectory(const fs::path& file, const struct stat& existing) {
+// Whether a plain open with create would refuse the file `file`, whose
+// owner is `owner`, as another user's in a sticky directory that others
+// may write (fs.protected_regular).
+bool protectedInStickyDirectory(const fs::path& file, uid_t owner) {
   struct stat dir;
   const fs::path parent = file.has_parent_path() ? file.parent_path() : fs::path(".");
   if (::stat(parent.c_str(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return false;
-  if (existing.st_uid == dir.st_uid || existing.st_uid == ::geteuid()) return false;
+  if (owner == dir.st_uid || owner == ::geteuid()) return false;
   int level = 0;
   std::ifstream("/proc/sys/fs/protected_regular") >> level;
   return (dir.st_mode & S_IWOTH) != 0 ? level >= 1 : (dir.st_mode & S_IWGRP) != 0 && level >= 2;
@@ -156,7 +156,7 @@ bool protectedInStickyDirectory(const fs::path& file, const struct stat& existin
 // would refuse it, found without opening the file for writing; 0 where it
 // would not. `file` is the file it leads to, `existing` its status when it
 // is there.
-int refusal(const std::string& path, const fs::path& file, const struct stat* existing) {
+int refusal(const std::string& path, const fs::path& file, const struct statx* existing) {
   if (existing == nullptr) {
     // The links on the way, as the kernel follows them.
     const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
@@ -164,12 +164,8 @@ int refusal(const std::string& path, const fs::path& file, const struct stat* ex
     return fd < 0 && errno != ENOENT ? errno : 0;
   }
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  if (protectedInStickyDirectory(file, *existing)) return EACCES;
-  struct statx attributes;
-  if (::statx(AT_FDCWD, file.c_str(), 0, 0, &attributes) == 0 && (attributes.stx_attributes & STATX_ATTR_APPEND) != 0) {
-    return EPERM;
-  }
-  return 0;
+  if (protectedInStickyDirectory(file, existing->stx_uid)) return EACCES;
+  return (existing->stx_attributes & STATX_ATTR_APPEND) != 0 ? EPERM : 0;
 }
 
 // A new file beside `file`, hidden and named after it, open for reading
@@ -191,22 +187,28 @@ int createBeside(const fs::path& file, mode_t mode, std::string& name) {
   return -1;
 }
 
-// The names of a list of extended attributes, as listxattr gives it; an
-// empty list where the file system keeps none.
-template <class List>
-std::vector<std::string> attributeNames(List list) {
-  std::string names;
+// What `read` gives (a list of extended attribute names, or the value of
+// one) in a buffer of the size it first asks for; nothing where it fails.
+template <class Read>
+std::optional<std::string> sized(Read read) {
   for (;;) {
-    const ssize_t size = list(nullptr, 0);
-    if (size <= 0) return {};
-    names.resize(static_cast<std::size_t>(size));
-    const ssize_t got = list(names.data(), names.size());
+    const ssize_t size = read(nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = read(bytes.data(), bytes.size());
     if (got >= 0) {
-      names.resize(static_cast<std::size_t>(got));
-      break;
+      bytes.resize(static_cast<std::size_t>(got));
+      return bytes;
     }
-    if (errno != ERANGE) return {};
+    if (errno != ERANGE) return std::nullopt;
   }
+}
+
+// The names of the extended attributes of the open file `fd`; none where
+// the file system keeps none.
+std::vector<std::string> attributeNames(int fd) {
+  const std::string names =
+      sized([&](char* list, std::size_t size) { return ::flistxattr(fd, list, size); }).value_or("");
   std::vector<std::string> out;
   for (std::size_t at = 0; at < names.size();) {
     const std::size_t end = names.find('\0', at);
@@ -216,46 +218,30 @@ std::vector<std::string> attributeNames(List list) {
   return out;
 }
 
-// Gives the open file `to` exactly the extended attributes of `from`, its
-// access ACL among them (and none it took from its directory's default
-// ACL); false where one cannot be read or given.
-bool takeAttributes(const fs::path& from, int to) {
-  const std::vector<std::string> wanted =
-      attributeNames([&](char* list, std::size_t size) { return ::llistxattr(from.c_str(), list, size); });
-  for (const std::string& name :
-       attributeNames([&](char* list, std::size_t size) { return ::flistxattr(to, list, size); })) {
+// Gives the open file `to` exactly the extended attributes of the open
+// file `from`, its access ACL among them (and none it took from its
+// directory's default ACL); false where one cannot be read or given.
+bool takeAttributes(int from, int to) {
+  const std::vector<std::string> wanted = attributeNames(from);
+  for (const std::string& name : attributeNames(to)) {
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() && ::fremovexattr(to, name.c_str()) != 0) {
       return false;
     }
   }
   for (const std::string& name : wanted) {
-    std::string value;
-    for (;;) {
-      const ssize_t size = ::lgetxattr(from.c_str(), name.c_str(), nullptr, 0);
-      if (size < 0) return false;
-      value.resize(static_cast<std::size_t>(size));
-      const ssize_t got = ::lgetxattr(from.c_str(), name.c_str(), value.data(), value.size());
-      if (got >= 0) {
-        value.resize(static_cast<std::size_t>(got));
-        break;
-      }
-      if (errno != ERANGE) return false;
-    }
-    if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
+    const std::optional<std::string> value =
+        sized([&](char* bytes, std::size_t size) { return ::fgetxattr(from, name.c_str(), bytes, size); });
+    if (!value || ::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0) return false;
   }
   return true;
 }
 
-// Gives the open file `to` the file flags of `from` (chattr's); false where
-// they cannot be read or given.
-bool takeFlags(const fs::path& from, int to) {
-  const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Gives the open file `to` the file flags (chattr's) of the open file
+// `from`; false where they cannot be given.
+bool takeFlags(int from, int to) {
   int wanted = 0;
-  const bool kept = ::ioctl(fd, FS_IOC_GETFLAGS, &wanted) == 0;
-  ::close(fd);
   // A file system without flags.
-  if (!kept) return true;
+  if (::ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) return true;
   int own = 0;
   return ::ioctl(to, FS_IOC_GETFLAGS, &own) == 0 && (own == wanted || ::ioctl(to, FS_IOC_SETFLAGS, &wanted) == 0);
 }
@@ -306,8 +292,9 @@ class OpenedOutput {
     if (to && to->procLink) {
       fd_ = ownDescriptor(to->path);
       if (fd_ >= 0) return;
+    } else if (to && to->path.has_filename() && openBeside(to->path)) {
+      return;
     }
-    if (to && !to->procLink && to->path.has_filename() && openBeside(to->path)) return;
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) throw IoError(ioErrorText(path, "openFile", errno));
     struct stat st;
@@ -369,9 +356,9 @@ class OpenedOutput {
   // Opens a hidden file for a regular or new target; false where the
   // target is to be written directly.
   bool openBeside(const fs::path& file) {
-    struct stat existing;
-    const bool exists = ::stat(file.c_str(), &existing) == 0;
-    if (exists ? !S_ISREG(existing.st_mode) : errno != ENOENT) return false;
+    struct statx existing;
+    const bool exists = ::statx(AT_FDCWD, file.c_str(), 0, STATX_BASIC_STATS, &existing) == 0;
+    if (exists ? !S_ISREG(existing.stx_mode) : errno != ENOENT) return false;
     if (const int err = refusal(path_, file, exists ? &existing : nullptr); err != 0) {
       throw IoError(ioErrorText(path_, "openFile", err));
     }
@@ -398,17 +385,20 @@ class OpenedOutput {
 
   // Gives the hidden file what the file it replaces has; false where the
   // file must keep its identity and be written in place.
-  bool takeIdentity(const fs::path& file, const struct stat& existing) {
-    struct statx attributes;
-    const bool mountPoint = ::statx(AT_FDCWD, file.c_str(), 0, 0, &attributes) == 0 &&
-                            (attributes.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    if (existing.st_nlink > 1 || mountPoint) return false;
-    if ((existing.st_uid != st_.st_uid || existing.st_gid != st_.st_gid) &&
-        ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+  bool takeIdentity(const fs::path& file, const struct statx& existing) {
+    if (existing.stx_nlink > 1 || (existing.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) return false;
+    if ((existing.stx_uid != st_.st_uid || existing.stx_gid != st_.st_gid) &&
+        ::fchown(fd_, existing.stx_uid, existing.stx_gid) != 0) {
       return false;
     }
+    // Attributes and flags are read through the file; one that cannot be
+    // read is written in place.
+    const int from = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (from < 0) return false;
+    const bool taken = takeAttributes(from, fd_) && takeFlags(from, fd_);
+    ::close(from);
     // The mode last: giving an owner or an ACL can clear set-id bits.
-    return takeAttributes(file, fd_) && takeFlags(file, fd_) && ::fchmod(fd_, existing.st_mode & 07777) == 0;
+    return taken && ::fchmod(fd_, existing.stx_mode & 07777) == 0;
   }
 
   // Copies the complete hidden file into the target, under its lock; a
@@ -420,9 +410,9 @@ class OpenedOutput {
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (off_t at = 0; err == 0;) {
       const ssize_t n = ::pread(fd_, buffer.get(), 1 << 20, at);
-      if (n <= 0) {
-        if (n < 0 && errno != EINTR) err = errno;
-        if (n == 0) break;
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno != EINTR) err = errno;
         continue;
       }
       err = writeAll(to, std::string_view(buffer.get(), static_cast<std::size_t>(n)));
