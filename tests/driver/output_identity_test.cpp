@@ -162,6 +162,16 @@ std::string setAttribute(const fs::path& p, const char* name, const std::string&
   return std::string("the file system here takes no ") + name + " (" + std::strerror(errno) + ")";
 }
 
+// Sets one of the file flags of chattr on `p`, or clears them all.
+bool setFlag(const fs::path& p, int flag) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  const bool set = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags = flag == 0 ? 0 : flags | flag, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) ::close(fd);
+  return set;
+}
+
 void oldFile(const fs::path& p, mode_t mode, uid_t uid = 0, gid_t gid = 0) {
   writeFile(p, "old text\n");
   ASSERT_EQ(::chmod(p.c_str(), mode), 0);
@@ -224,6 +234,8 @@ struct IdentityCase {
   std::function<void()> inChild = {};
   bool needsRoot = false;
   const char* kernelSetting = nullptr;
+  // What a plain open reports where the output is refused.
+  const char* refusal = "permission denied (Permission denied)";
 };
 
 const std::vector<IdentityCase>& identityCases() {
@@ -248,12 +260,7 @@ const std::vector<IdentityCase>& identityCases() {
       {"a user attribute and the no-dump flag", "out.pl",
        [](const fs::path& d) {
          oldFile(d / "out.pl", 0644);
-         const int fd = ::open((d / "out.pl").c_str(), O_RDONLY);
-         int flags = 0;
-         const bool flagged = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                              (flags |= FS_NODUMP_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-         ::close(fd);
-         if (!flagged) return std::string("the file system here keeps no file flags");
+         if (!setFlag(d / "out.pl", FS_NODUMP_FL)) return std::string("the file system here keeps no file flags");
          return setAttribute(d / "out.pl", "user.origin", "made by hand");
        },
        {"out.pl"}},
@@ -318,6 +325,12 @@ const std::vector<IdentityCase>& identityCases() {
          return std::string();
        },
        {}, {}, true, "/proc/sys/fs/protected_regular"},
+      {"an append-only file", "out.pl",
+       [](const fs::path& d) {
+         oldFile(d / "out.pl", 0644);
+         return setFlag(d / "out.pl", FS_APPEND_FL) ? std::string() : std::string("no file here can be made append-only");
+       },
+       {}, {}, true, nullptr, "permission denied (Operation not permitted)"},
   };
   return cases;
 }
@@ -360,12 +373,50 @@ TEST(OutputIdentity, TheTargetKeepsAllButItsText) {
 
     if (c.written.empty()) {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(r.err, std::string("output-file not written\n") + c.target + ": openFile: permission denied (Permission denied)\n");
+      EXPECT_EQ(r.err, std::string("output-file not written\n") + c.target + ": openFile: " + c.refusal + "\n");
     } else {
       EXPECT_EQ(r.status, 0) << r.err;
     }
     EXPECT_TRUE(sameFiles(filesUnder(work.path()), expected));
+    // An append-only file could not be removed with its directory.
+    for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
+      if (fs::is_regular_file(entry.symlink_status())) setFlag(entry.path(), 0);
+    }
   }
+}
+
+// A device that fills while the complete text is copied into a file that
+// keeps its identity leaves the file empty, never cut, under every name,
+// and nothing hidden beside it.
+TEST(OutputIdentity, DeviceFullDuringTheCopyLeavesTheFileEmpty) {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    GTEST_SKIP() << "needs root and a mount namespace of its own, to mount a small device";
+  }
+  TempDir work;
+  std::string source;
+  for (int k = 0; k < 3000; ++k) source += "x" + std::to_string(k) + " = " + std::to_string(k) + "\n";
+  writeFile(work.path() / "spec.csp", source);
+  ASSERT_EQ(runTarnik({"translate", "spec.csp", "--prologOut", "sole.pl"}, work.path()).status, 0);
+  // Room for the text once, in the hidden file, but not again in the target.
+  const std::string size = "size=" + std::to_string(fs::file_size(work.path() / "sole.pl") * 3 / 2);
+  const fs::path device = work.path() / "device";
+  fs::create_directory(device);
+  ASSERT_EQ(::mount("tmpfs", device.c_str(), "tmpfs", 0, size.c_str()), 0) << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{device};
+  oldFile(device / "out.pl", 0644);
+  fs::create_hard_link(device / "out.pl", device / "other.pl");
+  auto expected = filesUnder(device);
+  expected["out.pl"].text = "";
+  expected["other.pl"].text = "";
+
+  const RunResult r = runTarnik({"translate", "spec.csp", "--prologOut", "device/out.pl"}, work.path());
+
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "output-file not written\ndevice/out.pl: hPutStr: resource exhausted (No space left on device)\n");
+  EXPECT_TRUE(sameFiles(filesUnder(device), expected));
 }
 
 // How many of the new files that appear in `dir` while `runs` runs write

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +260,59 @@ TEST(OutputReplace, RunsAtOnceLeaveOneCompleteOutput) {
     const std::string result = readFile(work.path() / "same");
     EXPECT_TRUE(result == one || result == other) << "a mixed file of " << result.size() << " bytes";
     EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 3);
+  }
+}
+
+// A file written in place (one with a second name, or one in a directory
+// that takes no new file) is written under an exclusive lock: while
+// another run or a reader holds it, the file keeps its old text, and it
+// gets the output once the lock is let go. Runs at once so write one
+// after the other.
+TEST(OutputReplace, FileWrittenInPlaceWaitsForItsLock) {
+  struct LockCase {
+    const char* name;
+    std::function<void(const fs::path&)> setUp;
+    std::function<void()> inChild;
+  };
+  const LockCase cases[] = {
+      {"a file with a second name",
+       [](const fs::path& d) {
+         oldFileIn(d, "fixed/out.pl", 0666);
+         fs::create_hard_link(d / "fixed/out.pl", d / "fixed/other.pl");
+       },
+       {}},
+      {"a file in a directory that takes no new file",
+       [](const fs::path& d) {
+         oldFileIn(d, "fixed/out.pl", 0666);
+         ::chmod((d / "fixed").c_str(), 0555);
+       },
+       leaveRoot},
+  };
+  const std::string source = declarations("x", 2000);
+  const std::string output = soleOutput("--prologOut", source);
+  for (const LockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir work;
+    ::chmod(work.path().c_str(), 0755);
+    writeFile(work.path() / "spec.csp", source);
+    ::chmod((work.path() / "spec.csp").c_str(), 0644);
+    c.setUp(work.path());
+    const fs::path target = work.path() / "fixed/out.pl";
+    const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "fixed/out.pl"}, work.path(), c.inChild);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(readFile(target), "old text\n");
+    ::close(held);
+    const RunResult r = waitTarnik(run);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(target), output);
+    EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "fixed"), fs::directory_iterator()),
+              fs::exists(work.path() / "fixed/other.pl") ? 2 : 1);
+    ::chmod((work.path() / "fixed").c_str(), 0755);
   }
 }
 
