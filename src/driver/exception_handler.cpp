@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <new>
+#include <vector>
 
 #include "lexer/token.h"
 #include "parser/parse_error.h"
 #include "rename/rename.h"
 #include "support/fatal.h"
 #include "support/output_file.h"
+#include "support/output_signals.h"
 #include "support/string_literal.h"
 #include "support/text_file.h"
 #include "syntax/record_notation.h"
@@ -29,11 +31,18 @@ std::string lines(std::initializer_list<std::string_view> items) {
   return out;
 }
 
-// The signals whose default action ends the process, and the action each
-// had when the run began.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,
-                                  SIGFPE,  SIGSEGV, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM,
-                                  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+// The signals whose default action ends the process: the standard ones and
+// the real-time ones (those the C library keeps for itself below SIGRTMIN
+// aside).
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
+                              SIGSEGV, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGIO,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR, SIGSYS};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
+
+// The action each signal had when the run began.
 struct sigaction startAction[NSIG];
 
 // An interrupt is reported and ends the run with status 1; any other
@@ -43,7 +52,7 @@ extern "C" void onEndingSignal(int signal, siginfo_t* info, void*) {
   // A fault of the running code comes again when the handler returns.
   const bool fault =
       (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE) && info->si_code > 0;
-  if (!support::removeOutputInProgress(signal, !fault)) return;
+  support::cleanUpForSignal(signal, fault);
   if (signal == SIGINT) {
     ssize_t ignored = ::write(2, kInterruptReport, sizeof kInterruptReport - 1);
     (void)ignored;
@@ -111,10 +120,11 @@ void installInterruptReport() {
   action.sa_sigaction = onEndingSignal;
   action.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
-  for (const int s : kEndingSignals) sigaddset(&action.sa_mask, s);
+  const std::vector<int> signals = endingSignals();
+  for (const int s : signals) sigaddset(&action.sa_mask, s);
   // A signal ignored when the run started (under nohup, or in a background
   // job) stays ignored.
-  for (const int s : kEndingSignals) {
+  for (const int s : signals) {
     if (::sigaction(s, nullptr, &startAction[s]) == 0 && startAction[s].sa_handler != SIG_IGN) {
       ::sigaction(s, &action, nullptr);
     }

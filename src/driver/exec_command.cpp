@@ -112,9 +112,12 @@ void translate(const Translate& t) {
     writeStdout(kNoOutputWarning);
     return;
   }
-  // Each step reads the source (and its included files) itself; a source
-  // that can be read only once gives every step the same text.
-  const support::StreamReads once;
+  // Each step reads the source (and its included files) itself, but gets
+  // the text the first read gave: an output written over the source, or a
+  // source that can be read only once, gives every step the same text.
+  const int steps = int{t.xmlOut || t.prettyOut} + int{t.addUnicode || t.removeUnicode} +
+                    int{t.prologOut || t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm};
+  const support::RunReads once(steps > 1);
   if (t.xmlOut || t.prettyOut) syntaxTreeOutputs(t);
   if (t.addUnicode || t.removeUnicode) tokenStreamOutputs(t);
   prologOutput(t);

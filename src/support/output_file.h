@@ -20,11 +20,14 @@ enum class OutputEncoding { Locale, Utf8 };
 // or the new one, never a part. A file that must stay the same file (one
 // with more names than one, a mount point, or one whose owner or
 // attributes the new file cannot take) is finished in place: the complete
-// text is copied into it. A regular file in a directory where no file can
-// be made is written directly, once the text is complete; a pipe, a device
+// text is copied into it, under a lock (a wait of more than a second for
+// another process's lock is said on standard error). A regular file in a
+// directory where no file can be made, or which lets no name go (chattr
+// +a), is written directly, once the text is complete; a pipe, a device
 // and one of the process's own descriptors (/dev/stdout, /dev/fd/N) as
-// they stand. A path a plain open for writing would refuse is refused with
-// that open's report. Every write and the close are checked; on a failure
+// they stand. The path is resolved once, and the output goes only to the
+// file that resolution reached. A path a plain open for writing would
+// refuse is refused with that open's report. Every write and the close are checked; on a failure
 // the hidden file is removed, the target is left as it was (empty, where
 // the failure came while it was written in place), and IoError is thrown
 // naming the target ("<path>: hPutStr: resource exhausted (No space left
@@ -69,14 +72,5 @@ class StreamedOutput {
 // or 2) and checks that they all arrived; IoError names "<stdout>" or
 // "<stderr>".
 void writeStandardStream(int fd, std::string_view bytes);
-
-// For the handler of `signal`, which ends the run: removes the hidden file
-// an output is being written into, if any, empties a file being written in
-// place, and returns true; the handler goes on to end the run. Given
-// `passOn`, while another thread is busy with an output (making its hidden
-// file known, or writing a file in place), it sends that thread the signal
-// instead and returns false: the handler then returns at once, and the
-// signal ends the run from that thread. Async-signal-safe.
-bool removeOutputInProgress(int signal, bool passOn) noexcept;
 
 }  // namespace tarnik::support

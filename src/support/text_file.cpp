@@ -238,49 +238,66 @@ std::string readOnce(const std::string& path, std::size_t limit);
 
 }  // namespace
 
-// What the streams read in a run gave: their texts or their failures,
-// keyed by the file itself.
-struct StreamReads::Texts {
+// What the files read in a run gave: their texts or their failures, a
+// file's by its name, a stream's by the file itself.
+struct RunReads::Texts {
   struct Read {
     std::string text;
     std::exception_ptr failure;
   };
+  bool everyFile;
   std::mutex mutex;
-  std::map<std::pair<dev_t, ino_t>, Read> reads;
+  std::map<std::string, Read> files;
+  std::map<std::pair<dev_t, ino_t>, Read> streams;
 };
 
 namespace {
 
-std::atomic<StreamReads::Texts*> tStreamReads{nullptr};
+std::atomic<RunReads::Texts*> tRunReads{nullptr};
 
 }  // namespace
 
-StreamReads::StreamReads() : texts_(std::make_unique<Texts>()) {
+RunReads::RunReads(bool everyFile) : texts_(std::make_unique<Texts>()) {
+  texts_->everyFile = everyFile;
   Texts* none = nullptr;
-  if (!tStreamReads.compare_exchange_strong(none, texts_.get())) fatalError("internal error: nested StreamReads");
+  if (!tRunReads.compare_exchange_strong(none, texts_.get())) fatalError("internal error: nested RunReads");
 }
 
-StreamReads::~StreamReads() { tStreamReads.store(nullptr); }
+RunReads::~RunReads() { tRunReads.store(nullptr); }
 
-std::string readTextFile(const std::string& path, std::size_t limit) {
-  struct stat st {};
-  StreamReads::Texts* texts = tStreamReads.load();
-  if (!texts || ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
-    return readOnce(path, limit);
-  const std::lock_guard<std::mutex> lock(texts->mutex);
-  auto it = texts->reads.find({st.st_dev, st.st_ino});
-  if (it == texts->reads.end()) {
-    StreamReads::Texts::Read r;
+namespace {
+
+// What the file at `path`, known as `key` in `reads`, gave when first read.
+template <class Reads, class Key>
+const RunReads::Texts::Read& readFirst(Reads& reads, const Key& key, const std::string& path, std::size_t limit) {
+  auto at = reads.find(key);
+  if (at == reads.end()) {
+    RunReads::Texts::Read r;
     try {
       r.text = readOnce(path, limit);
     } catch (...) {
       r.failure = std::current_exception();
     }
-    it = texts->reads.emplace(std::pair{st.st_dev, st.st_ino}, std::move(r)).first;
+    at = reads.emplace(key, std::move(r)).first;
   }
-  if (it->second.failure) std::rethrow_exception(it->second.failure);
-  if (it->second.text.size() > limit) throw InputTooLarge(path);
-  return it->second.text;
+  return at->second;
+}
+
+}  // namespace
+
+std::string readTextFile(const std::string& path, std::size_t limit) {
+  RunReads::Texts* texts = tRunReads.load();
+  if (!texts) return readOnce(path, limit);
+  const std::lock_guard<std::mutex> lock(texts->mutex);
+  struct stat st {};
+  const bool stream = !texts->files.contains(path) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                      !S_ISDIR(st.st_mode);
+  if (!stream && !texts->everyFile) return readOnce(path, limit);
+  const RunReads::Texts::Read& read = stream ? readFirst(texts->streams, std::pair{st.st_dev, st.st_ino}, path, limit)
+                                             : readFirst(texts->files, path, path, limit);
+  if (read.failure) std::rethrow_exception(read.failure);
+  if (read.text.size() > limit) throw InputTooLarge(path);
+  return read.text;
 }
 
 namespace {

@@ -43,17 +43,19 @@ struct InputTooLarge : std::runtime_error {
 // other than UTF-8).
 std::string readTextFile(const std::string& path, std::size_t limit = kMaxSourceBytes);
 
-// While one lives, a file that is not a regular file (a named pipe, a
-// terminal, standard input) is read once: every later readTextFile of it
-// gets what the first one gave, its text or its failure. The steps of one
-// run that each read the source (or an included file) so read the same
-// text instead of waiting for more. One at a time.
-class StreamReads {
+// While one lives, a stream (a named pipe, a terminal, standard input) is
+// read once, and, given `everyFile`, every other file too: every later
+// readTextFile of it gets what the first one gave, its text or its
+// failure. The steps of one run that each read the source (or an included
+// file) so read the same text, also where an output of an earlier step
+// has been written over it since, and a stream is not waited on for more.
+// A file is known by its name, a stream by the file itself. One at a time.
+class RunReads {
  public:
-  StreamReads();
-  ~StreamReads();
-  StreamReads(const StreamReads&) = delete;
-  StreamReads& operator=(const StreamReads&) = delete;
+  explicit RunReads(bool everyFile);
+  ~RunReads();
+  RunReads(const RunReads&) = delete;
+  RunReads& operator=(const RunReads&) = delete;
 
   struct Texts;
 
