@@ -245,7 +245,9 @@ class OpenedOutput {
     } else if (!appending) {
       fd_ = ::openat(to_.dir.get(), to_.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     } else {
-      // Made when its text is complete, at the first write.
+      // Made when its text is complete, at the first write; refused now
+      // where it could not be made.
+      if (::faccessat(to_.dir.get(), "", W_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) fail("openFile", errno);
       return;
     }
     if (fd_ < 0) fail("openFile", errno);

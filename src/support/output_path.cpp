@@ -138,7 +138,11 @@ OutputPath resolveOutputPath(const std::string& path) {
 int reopen(const OutputPath& to, int flags) {
   const std::string self = "/proc/self/fd/" + std::to_string(to.file.get());
   const int fd = ::open(self.c_str(), flags | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return fd;
+  if (fd >= 0 || errno != ENOENT) return fd;
+  if (::access("/proc/self/fd", F_OK) == 0) {
+    errno = ENOENT;
+    return -1;
+  }
   // Without /proc: by its name, and only while it is still the same file.
   Fd byName(::openat(to.dir.get(), to.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
   struct stat st;
