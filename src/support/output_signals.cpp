@@ -14,6 +14,8 @@ namespace {
 // id), or, once a handler has begun to end the run, nobody else (-1).
 constexpr pid_t kEnding = -1;
 std::atomic<pid_t> busy{0};
+// The thread whose handler began to end the run.
+std::atomic<pid_t> endingBy{0};
 
 // The thread whose processor fault was passed on to the busy thread, and
 // whether that thread has cleaned up for it.
@@ -96,6 +98,7 @@ void cleanUpForSignal(int signal, bool fault) noexcept {
     if (now == me) {
       // This thread was busy: nothing it does goes on behind the cleaning.
       busy = kEnding;
+      endingBy = me;
       cleanUp();
       if (faultPassedBy.load() != 0) {
         cleanedForFault = true;
@@ -105,10 +108,14 @@ void cleanUpForSignal(int signal, bool fault) noexcept {
     }
     if (now == 0) {
       if (!busy.compare_exchange_strong(now, kEnding)) continue;
+      endingBy = me;
       cleanUp();
       return;
     }
     if (now == kEnding) {
+      // A signal that comes while this thread ends the run (the abort of
+      // a sanitizer's report, say) ends it as that signal does.
+      if (endingBy.load() == me) return;
       if (!(passed && fault)) waitForTheEnd();
       while (!cleanedForFault.load()) nap();
       return;
