@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -179,30 +181,6 @@ void oldFile(const fs::path& p, mode_t mode, uid_t uid = 0, gid_t gid = 0) {
     ASSERT_EQ(::lchown(p.c_str(), uid, gid), 0);
   }
 }
-
-// A kernel setting under /proc/sys, set for the life of the value and put
-// back afterwards.
-class KernelSetting {
- public:
-  KernelSetting(const std::string& path, const std::string& value) : path_(path) {
-    std::ifstream(path) >> old_;
-    std::ofstream out(path);
-    out << value;
-    out.flush();
-    set_ = !old_.empty() && out.good();
-  }
-  ~KernelSetting() {
-    if (set_) std::ofstream(path_) << old_;
-  }
-  KernelSetting(const KernelSetting&) = delete;
-  KernelSetting& operator=(const KernelSetting&) = delete;
-  bool set() const { return set_; }
-
- private:
-  std::string path_;
-  std::string old_;
-  bool set_ = false;
-};
 
 // Whether a child can have a mount of its own here.
 bool privateMountsWork() {
@@ -382,6 +360,133 @@ TEST(OutputIdentity, TheTargetKeepsAllButItsText) {
     for (const auto& entry : fs::recursive_directory_iterator(work.path())) {
       if (fs::is_regular_file(entry.symlink_status())) setFlag(entry.path(), 0);
     }
+  }
+}
+
+// The append-only flag (chattr +a) on a directory, set for the life of the
+// value and cleared afterwards, so that the directory can be removed.
+class AppendOnlyDirectory {
+ public:
+  explicit AppendOnlyDirectory(const fs::path& dir) : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    int flags = 0;
+    set_ = fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= FS_APPEND_FL, ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~AppendOnlyDirectory() {
+    int flags = 0;
+    if (set_ && ::ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_APPEND_FL;
+      ::ioctl(fd_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  AppendOnlyDirectory(const AppendOnlyDirectory&) = delete;
+  AppendOnlyDirectory& operator=(const AppendOnlyDirectory&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  int fd_;
+  bool set_ = false;
+};
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// In an append-only directory a file can be made but no name taken away,
+// so no file can replace another there: a file there is written in place
+// (the same file, keeping all it had, holding the output), a new name is
+// made as the output itself, and nothing else is left in the directory.
+TEST(OutputIdentity, AppendOnlyDirectoryGetsNoOtherFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a directory append-only";
+  TempDir reference;
+  writeFile(reference.path() / "spec.csp", kSource);
+  ASSERT_EQ(runTarnik({"translate", "spec.csp", "--prologOut", "out.pl"}, reference.path()).status, 0);
+  const std::string output = readFile(reference.path() / "out.pl");
+  for (const char* name : {"out.pl", "new.pl"}) {
+    const bool existing = std::string(name) == "out.pl";
+    SCOPED_TRACE(existing ? "a file there" : "a new name");
+    TempDir work;
+    writeFile(work.path() / "spec.csp", kSource);
+    const fs::path dir = work.path() / "log";
+    fs::create_directory(dir);
+    struct stat was{};
+    if (existing) {
+      oldFile(dir / name, 0640);
+      ASSERT_EQ(::stat((dir / name).c_str(), &was), 0);
+    }
+    auto expected = filesUnder(dir);
+    const AppendOnlyDirectory appendOnly(dir);
+    if (!appendOnly.set()) GTEST_SKIP() << "no directory here can be made append-only";
+
+    const RunResult r = runTarnik({"translate", "spec.csp", "--prologOut", std::string("log/") + name}, work.path());
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{name});
+    EXPECT_TRUE(readFile(dir / name) == output) << "the file holds " << readFile(dir / name).size() << " bytes";
+    if (existing) {
+      expected[name].text = output;
+      EXPECT_TRUE(sameFiles(filesUnder(dir), expected));
+      struct stat is{};
+      EXPECT_EQ(::stat((dir / name).c_str(), &is), 0);
+      EXPECT_EQ(is.st_ino, was.st_ino) << "the file is not the one that was there";
+    }
+  }
+}
+
+// A signal that ends the run, whenever it comes, leaves a file in an
+// append-only directory with its old text, empty or whole, and nothing
+// else in the directory.
+TEST(OutputIdentity, SignalInAnAppendOnlyDirectoryNeverCutsTheFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a directory append-only";
+  std::string source;
+  for (int k = 0; k < 300000; ++k) source += "x" + std::to_string(k) + " = " + std::to_string(k) + "\n";
+  const std::vector<std::string> args = {"translate", "spec.csp", "--prologOut", "log/out.pl"};
+  TempDir reference;
+  writeFile(reference.path() / "spec.csp", source);
+  fs::create_directory(reference.path() / "log");
+  const auto started = std::chrono::steady_clock::now();
+  const RunResult clean = runTarnik(args, reference.path());
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string whole = readFile(reference.path() / "log/out.pl");
+  TempDir work;
+  writeFile(work.path() / "spec.csp", source);
+  const fs::path dir = work.path() / "log";
+  fs::create_directory(dir);
+  oldFile(dir / "out.pl", 0644);
+  const AppendOnlyDirectory appendOnly(dir);
+  if (!appendOnly.set()) GTEST_SKIP() << "no directory here can be made append-only";
+  // Tenths of a run, and the moment the file is first seen to change.
+  for (const int tenth : {1, 3, 5, 7, 9, 0}) {
+    SCOPED_TRACE(tenth == 0 ? std::string("as the file changes") : std::to_string(tenth) + " tenths of a run");
+    writeFile(dir / "out.pl", "old text\n");
+    const Running run = startTarnik(args, work.path());
+    if (tenth == 0) {
+      struct stat st{};
+      for (const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+           std::chrono::steady_clock::now() < until && !hasEnded(run) && ::stat((dir / "out.pl").c_str(), &st) == 0 &&
+           st.st_size == 9;) {
+        std::this_thread::yield();
+      }
+    } else {
+      std::this_thread::sleep_for(took * tenth / 10);
+    }
+    ::kill(run.pid, SIGTERM);
+    const RunResult r = waitTarnik(run);
+
+    const std::string text = readFile(dir / "out.pl");
+    if (r.status == 0) {
+      EXPECT_TRUE(text == whole) << "a run that ended well left " << text.size() << " bytes";
+    } else {
+      EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+      EXPECT_TRUE(text == "old text\n" || text.empty() || text == whole) << "a cut file of " << text.size() << " bytes";
+    }
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"out.pl"});
   }
 }
 

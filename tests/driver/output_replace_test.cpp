@@ -4,6 +4,7 @@
 // was or holding one run's complete output, and no other file behind.
 // Pipes, devices and files in directories where no file can be made are
 // written directly.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
@@ -13,7 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -316,6 +320,99 @@ TEST(OutputReplace, FileWrittenInPlaceWaitsForItsLock) {
   }
 }
 
+// The line a run writes once on standard error when it has waited about a
+// second for the lock on `target`.
+std::string waitReport(const std::string& target) {
+  return target + ": waiting for another process's lock on the file\n";
+}
+
+// Waits up to ten seconds for `run` to write a line on standard error;
+// what it wrote.
+std::string firstReport(const Running& run) {
+  for (int i = 0; i < 1000 && !hasEnded(run); ++i) {
+    const std::string err = readFile(run.captureDir / "stderr");
+    if (!err.empty() && err.back() == '\n') return err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return readFile(run.captureDir / "stderr");
+}
+
+// A reader's shared lock on a file written in place holds the run back:
+// after about a second it says once, naming the target as it was given,
+// that it waits, and the file keeps its old text meanwhile. Once the lock
+// is let go the run writes the output and ends well, having said nothing
+// more; a signal that ends the run while it waits leaves the old text and
+// no hidden file.
+TEST(OutputReplace, FileWrittenInPlaceSaysOnceThatItWaits) {
+  struct WaitCase {
+    const char* name;
+    std::function<void(const fs::path&)> setUp;
+    std::function<void()> inChild;
+  };
+  std::vector<WaitCase> cases = {
+      {"a file with a second name",
+       [](const fs::path& d) {
+         oldFileIn(d, "fixed/out.pl", 0666);
+         fs::create_hard_link(d / "fixed/out.pl", d / "fixed/other.pl");
+       },
+       {}},
+  };
+  if (::geteuid() == 0) {
+    cases.push_back({"a file in a directory that takes no new file",
+                     [](const fs::path& d) {
+                       oldFileIn(d, "fixed/out.pl", 0666);
+                       ::chmod((d / "fixed").c_str(), 0555);
+                     },
+                     leaveRoot});
+  } else {
+    std::cout << "skipped, as it needs root (to run as another user): a file in a directory that takes no new file\n";
+  }
+  const std::string source = declarations("x", 2000);
+  const std::string output = soleOutput("--prologOut", source);
+  for (const WaitCase& c : cases) {
+    for (const bool signalled : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (signalled ? ", and a signal while it waits" : ""));
+      TempDir work;
+      ::chmod(work.path().c_str(), 0755);
+      writeFile(work.path() / "spec.csp", source);
+      ::chmod((work.path() / "spec.csp").c_str(), 0644);
+      c.setUp(work.path());
+      const fs::path target = work.path() / "fixed/out.pl";
+      const int held = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::flock(held, LOCK_SH), 0);
+
+      const auto started = std::chrono::steady_clock::now();
+      const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "fixed/out.pl"}, work.path(), c.inChild);
+      const std::string report = firstReport(run);
+      const auto waited = std::chrono::steady_clock::now() - started;
+      EXPECT_EQ(report, waitReport("fixed/out.pl"));
+      EXPECT_GE(waited, std::chrono::milliseconds(500)) << "the run said it waits before it had waited long";
+      EXPECT_EQ(readFile(target), "old text\n");
+      RunResult r;
+      if (signalled) {
+        // The lock is held until the run is over.
+        ::kill(run.pid, SIGTERM);
+        r = waitTarnik(run);
+        ::close(held);
+      } else {
+        // Long enough for the report to come again if it were said each second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(readFile(target), "old text\n");
+        ::close(held);
+        r = waitTarnik(run);
+      }
+
+      EXPECT_EQ(r.status, signalled ? 128 + SIGTERM : 0);
+      EXPECT_EQ(r.err, waitReport("fixed/out.pl"));
+      EXPECT_EQ(readFile(target), signalled ? "old text\n" : output);
+      EXPECT_EQ(std::distance(fs::directory_iterator(work.path() / "fixed"), fs::directory_iterator()),
+                fs::exists(work.path() / "fixed/other.pl") ? 2 : 1);
+      ::chmod((work.path() / "fixed").c_str(), 0755);
+    }
+  }
+}
+
 // Waits up to a minute for a file other than the source to hold more
 // than 64 KiB in `dir`: the output is being written.
 bool writingBegun(const fs::path& dir) {
@@ -349,6 +446,12 @@ TEST(OutputReplace, SignalWhileWritingLeavesTheOldFile) {
       {SIGXCPU, 128 + SIGXCPU, ""},
       {SIGSEGV, 128 + SIGSEGV, ""},
       {SIGABRT, 128 + SIGABRT, ""},
+      {SIGPWR, 128 + SIGPWR, ""},
+      {SIGIO, 128 + SIGIO, ""},
+      {SIGSTKFLT, 128 + SIGSTKFLT, ""},
+      {SIGRTMIN, 128 + SIGRTMIN, ""},
+      {SIGRTMIN + 3, 128 + SIGRTMIN + 3, ""},
+      {SIGRTMAX, 128 + SIGRTMAX, ""},
   };
   TempDir work;
   writeFile(work.path() / "spec.csp", declarations("x", 1000000));
@@ -370,6 +473,62 @@ TEST(OutputReplace, SignalWhileWritingLeavesTheOldFile) {
       EXPECT_EQ(r.err, c.err);
     }
     EXPECT_TRUE(sameFiles(snapshot(work.path()), before));
+  }
+}
+
+// Waits up to a minute, while `run` goes on, for `file`, which holds
+// "old text\n", to hold some other text: the text is being copied into it.
+// Its size then, or -1.
+off_t copyBegun(const Running& run, const fs::path& file) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < until && !hasEnded(run)) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) == 0 && st.st_size != 9 && st.st_size != 0) return st.st_size;
+    std::this_thread::yield();
+  }
+  return -1;
+}
+
+// A signal that ends the run while the complete text is copied into a file
+// that must stay the same file (it has a second name) leaves the file with
+// its old text, empty or whole, never cut, the same under both names, and
+// the hidden file the text was made in is gone. The run ends as the signal
+// has it.
+TEST(OutputReplace, SignalWhileCopyingIntoTheFileNeverCutsIt) {
+  const int signals[] = {SIGTERM, SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN, SIGRTMIN + 3, SIGRTMAX};
+  TempDir work;
+  const std::string source = declarations("x", 300000);
+  writeFile(work.path() / "spec.csp", source);
+  const std::string whole = soleOutput("--prologOut", source);
+  ASSERT_GT(whole.size(), std::size_t{40} << 20);
+  oldFileIn(work.path(), "out.pl", 0644);
+  fs::create_hard_link(work.path() / "out.pl", work.path() / "other.pl");
+  const struct stat was = statusOf(work.path() / "out.pl");
+  for (const int signal : signals) {
+    SCOPED_TRACE(::strsignal(signal));
+    // A few tries, should the copy be over before it is seen to begin.
+    bool caught = false;
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+      writeFile(work.path() / "out.pl", "old text\n");
+      const Running run = startTarnik({"translate", "spec.csp", "--prologOut", "out.pl"}, work.path(), noCore);
+      const off_t seen = copyBegun(run, work.path() / "out.pl");
+      ::kill(run.pid, signal);
+      const RunResult r = waitTarnik(run);
+      ASSERT_GE(seen, 0) << "the copy never began";
+      caught = static_cast<std::size_t>(seen) < whole.size();
+
+      EXPECT_EQ(r.status, 128 + signal) << r.err;
+      EXPECT_EQ(r.err, "");
+      const std::string text = readFile(work.path() / "out.pl");
+      EXPECT_TRUE(text == "old text\n" || text.empty() || text == whole) << "a cut file of " << text.size() << " bytes";
+      EXPECT_TRUE(readFile(work.path() / "other.pl") == text);
+      const struct stat is = statusOf(work.path() / "other.pl");
+      EXPECT_EQ(is.st_ino, was.st_ino);
+      EXPECT_EQ(is.st_nlink, 2u);
+      EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 3)
+          << "a hidden file is left";
+    }
+    if (!caught) std::cout << "the copy was over each time before it was seen: " << ::strsignal(signal) << "\n";
   }
 }
 
@@ -521,6 +680,142 @@ TEST(OutputReplace, FileTheUserMayNotWriteIsRefused) {
     EXPECT_EQ(r.err, facts + "locked.pl: openFile: permission denied (Permission denied)\n");
     EXPECT_TRUE(sameFiles(snapshot(work.path()), before));
   }
+}
+
+// A source that one output writes over is read, by the other outputs, as
+// it was when the run began: the fact file of a run that writes over its
+// main source, or over a file that source includes, is that of a run on
+// the untouched sources, and the file written over holds the other output.
+TEST(OutputReplace, SourceWrittenOverIsReadAsItWas) {
+  struct OverCase {
+    const char* option;
+    const char* target;
+  };
+  const OverCase cases[] = {
+      {"--xmlOut", "a.csp"},
+      {"--removeUnicode", "a.csp"},
+      {"--prettyOut", "a.csp"},
+      {"--xmlOut", "b.csp"},
+  };
+  for (const OverCase& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.target);
+    TempDir work;
+    writeFile(work.path() / "a.csp", "include \"b.csp\"\nchannel a\nP = a -> Q\n");
+    writeFile(work.path() / "b.csp", "Q = a -> STOP\n");
+    ASSERT_EQ(runTarnik({"translate", "a.csp", "--prologOut", "ref.pl"}, work.path()).status, 0);
+    ASSERT_EQ(runTarnik({"translate", "a.csp", c.option, "ref.out"}, work.path()).status, 0);
+    auto expected = snapshot(work.path());
+    expected["a.pl"] = expected["ref.pl"];
+    expected[c.target] = expected["ref.out"];
+
+    const RunResult r = runTarnik({"translate", "a.csp", c.option, c.target, "--prologOut", "a.pl"}, work.path());
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(sameFiles(snapshot(work.path()), expected));
+  }
+}
+
+// Removes the tree `name` in the directory `dir`, reaching each file from
+// the descriptor of its own directory: the tree may be deeper than any path
+// the kernel takes.
+void removeTree(int dir, const std::string& name) {
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    std::vector<std::string> names;
+    if (DIR* d = ::fdopendir(fd)) {
+      while (const dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+      }
+      for (const std::string& n : names) {
+        if (::unlinkat(fd, n.c_str(), 0) != 0 && errno == EISDIR) removeTree(fd, n);
+      }
+      ::closedir(d);
+    } else {
+      ::close(fd);
+    }
+  }
+  ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+}
+
+// The names in the directory `dir` refers to, sorted.
+std::vector<std::string> namesAt(int dir) {
+  std::vector<std::string> names;
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr) {
+    while (const dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The text of the file `name` in the directory `dir` refers to.
+std::string readAt(int dir, const std::string& name) {
+  std::string text;
+  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "(" + std::string(std::strerror(errno)) + ")";
+  char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// A target whose path, from the directory of the run, is all but eight
+// bytes of the longest the kernel takes, through directories of long
+// names: a file there is replaced as anywhere else (a new file, with the
+// old one's mode), a new file is made, and no hidden file is left beside
+// either, though a path to one would be too long.
+TEST(OutputReplace, TargetAtThePathLengthBoundIsReplaced) {
+  TempDir work;
+  const std::string source = declarations("x", 2000);
+  writeFile(work.path() / "spec.csp", source);
+  const std::string output = soleOutput("--prologOut", source);
+  const std::string component(200, 'd');
+  const std::string name = std::string(65, 'f') + ".pl";
+  constexpr int kDepth = 20;
+  const int top = ::open(work.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(top, 0);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a file there" : "a new file");
+    int dir = ::dup(top);
+    std::string path;
+    for (int depth = 0; depth < kDepth && dir >= 0; ++depth) {
+      ASSERT_EQ(::mkdirat(dir, component.c_str(), 0755), 0) << std::strerror(errno);
+      const int next = ::openat(dir, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(dir);
+      dir = next;
+      path += component + "/";
+    }
+    ASSERT_GE(dir, 0);
+    path += name;
+    ASSERT_EQ(path.size(), std::size_t{PATH_MAX - 8});
+    struct stat was{};
+    if (existing) {
+      const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "old text\n", 9), 9);
+      ASSERT_EQ(::fchmod(fd, 0604), 0);
+      ::close(fd);
+      ASSERT_EQ(::fstatat(dir, name.c_str(), &was, AT_SYMLINK_NOFOLLOW), 0);
+    }
+
+    const RunResult r = runTarnik({"translate", "spec.csp", "--prologOut", path}, work.path());
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readAt(dir, name) == output) << "the file holds " << readAt(dir, name).size() << " bytes";
+    struct stat is{};
+    EXPECT_EQ(::fstatat(dir, name.c_str(), &is, AT_SYMLINK_NOFOLLOW), 0);
+    if (existing) {
+      EXPECT_NE(is.st_ino, was.st_ino) << "the file was written in place, not replaced";
+      EXPECT_EQ(is.st_mode, was.st_mode);
+    }
+    EXPECT_EQ(namesAt(dir), std::vector<std::string>{name});
+    ::close(dir);
+    removeTree(top, component);
+  }
+  ::close(top);
 }
 
 }  // namespace

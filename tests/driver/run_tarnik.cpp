@@ -1,9 +1,12 @@
 #include "driver/run_tarnik.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -22,6 +25,22 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+KernelSetting::KernelSetting(const std::string& path, const std::string& value)
+    : path_(path), lock_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  while (lock_ >= 0 && ::flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::ifstream(path) >> old_;
+  std::ofstream out(path);
+  out << value;
+  out.flush();
+  set_ = !old_.empty() && out.good();
+}
+
+KernelSetting::~KernelSetting() {
+  if (set_) std::ofstream(path_) << old_;
+  if (lock_ >= 0) ::close(lock_);
 }
 
 std::string readFile(const fs::path& p) {
@@ -80,6 +99,11 @@ RunResult waitTarnik(const Running& run) {
   std::error_code ignored;
   fs::remove_all(run.captureDir, ignored);
   return r;
+}
+
+bool hasEnded(const Running& run) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(run.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
 }
 
 RunResult runTarnik(const std::vector<std::string>& args, const fs::path& cwd) {

@@ -28,6 +28,8 @@ struct Running {
 Running startTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                     const std::function<void()>& inChild = {});
 RunResult waitTarnik(const Running& run);
+// Whether a started run has ended (it is left to waitTarnik to collect).
+bool hasEnded(const Running& run);
 RunResult runTarnik(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
 // A fresh empty directory, removed with its contents when the value dies.
@@ -41,6 +43,25 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A kernel setting under /proc/sys, set for the life of the value and put
+// back afterwards. Tests that run at once (ctest -j) take turns with each
+// setting: each waits for an exclusive lock on it, so that none changes it
+// under another, nor puts back a value another set.
+class KernelSetting {
+ public:
+  KernelSetting(const std::string& path, const std::string& value);
+  ~KernelSetting();
+  KernelSetting(const KernelSetting&) = delete;
+  KernelSetting& operator=(const KernelSetting&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  int lock_ = -1;
+  std::string old_;
+  bool set_ = false;
 };
 
 std::string readFile(const std::filesystem::path& p);
