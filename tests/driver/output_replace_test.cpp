@@ -267,18 +267,15 @@ TEST(OutputReplace, RunsAtOnceLeaveOneCompleteOutput) {
   }
 }
 
-// A file written in place (one with a second name, or one in a directory
-// that takes no new file) is written under an exclusive lock: while
-// another run or a reader holds it, the file keeps its old text, and it
-// gets the output once the lock is let go. Runs at once so write one
-// after the other.
-TEST(OutputReplace, FileWrittenInPlaceWaitsForItsLock) {
-  struct LockCase {
-    const char* name;
-    std::function<void(const fs::path&)> setUp;
-    std::function<void()> inChild;
-  };
-  const LockCase cases[] = {
+// The targets written in place under a lock: one with a second name, and
+// one in a directory that takes no new file.
+struct LockCase {
+  const char* name;
+  std::function<void(const fs::path&)> setUp;
+  std::function<void()> inChild;
+};
+const std::vector<LockCase>& lockCases() {
+  static const std::vector<LockCase> cases = {
       {"a file with a second name",
        [](const fs::path& d) {
          oldFileIn(d, "fixed/out.pl", 0666);
@@ -292,9 +289,18 @@ TEST(OutputReplace, FileWrittenInPlaceWaitsForItsLock) {
        },
        leaveRoot},
   };
+  return cases;
+}
+
+// A file written in place (one with a second name, or one in a directory
+// that takes no new file) is written under an exclusive lock: while
+// another run or a reader holds it, the file keeps its old text, and it
+// gets the output once the lock is let go. Runs at once so write one
+// after the other.
+TEST(OutputReplace, FileWrittenInPlaceWaitsForItsLock) {
   const std::string source = declarations("x", 2000);
   const std::string output = soleOutput("--prologOut", source);
-  for (const LockCase& c : cases) {
+  for (const LockCase& c : lockCases()) {
     SCOPED_TRACE(c.name);
     TempDir work;
     ::chmod(work.path().c_str(), 0755);
@@ -344,32 +350,9 @@ std::string firstReport(const Running& run) {
 // more; a signal that ends the run while it waits leaves the old text and
 // no hidden file.
 TEST(OutputReplace, FileWrittenInPlaceSaysOnceThatItWaits) {
-  struct WaitCase {
-    const char* name;
-    std::function<void(const fs::path&)> setUp;
-    std::function<void()> inChild;
-  };
-  std::vector<WaitCase> cases = {
-      {"a file with a second name",
-       [](const fs::path& d) {
-         oldFileIn(d, "fixed/out.pl", 0666);
-         fs::create_hard_link(d / "fixed/out.pl", d / "fixed/other.pl");
-       },
-       {}},
-  };
-  if (::geteuid() == 0) {
-    cases.push_back({"a file in a directory that takes no new file",
-                     [](const fs::path& d) {
-                       oldFileIn(d, "fixed/out.pl", 0666);
-                       ::chmod((d / "fixed").c_str(), 0555);
-                     },
-                     leaveRoot});
-  } else {
-    std::cout << "skipped, as it needs root (to run as another user): a file in a directory that takes no new file\n";
-  }
   const std::string source = declarations("x", 2000);
   const std::string output = soleOutput("--prologOut", source);
-  for (const WaitCase& c : cases) {
+  for (const LockCase& c : lockCases()) {
     for (const bool signalled : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (signalled ? ", and a signal while it waits" : ""));
       TempDir work;
