@@ -31,11 +31,6 @@ constexpr std::string_view kNoOutputWarning =
     "No output option is set\n"
     "Set '--xmlOut', '--prettyOut' or an other output option\n";
 
-bool hasOutputOption(const Translate& t) {
-  return t.xmlOut || t.prettyOut || t.addUnicode || t.removeUnicode || t.prologOut ||
-         t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm;
-}
-
 template <class Phase>
 void writeSyntaxTreeOutputs(const Translate& t, const syntax::Module<Phase>& module) {
   if (t.xmlOut) {
@@ -108,18 +103,19 @@ void prologOutput(const Translate& t) {
 void writeStdout(std::string_view text) { support::writeStandardStream(1, text); }
 
 void translate(const Translate& t) {
-  if (!hasOutputOption(t)) {
+  const bool syntaxTree = t.xmlOut || t.prettyOut;
+  const bool tokenStream = t.addUnicode || t.removeUnicode;
+  const bool prolog = t.prologOut || t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm;
+  if (!syntaxTree && !tokenStream && !prolog) {
     writeStdout(kNoOutputWarning);
     return;
   }
   // Each step reads the source (and its included files) itself, but gets
   // the text the first read gave: an output written over the source, or a
   // source that can be read only once, gives every step the same text.
-  const int steps = int{t.xmlOut || t.prettyOut} + int{t.addUnicode || t.removeUnicode} +
-                    int{t.prologOut || t.prologOutNormalised || t.expressionToPrologTerm || t.declarationToPrologTerm};
-  const support::RunReads once(steps > 1);
-  if (t.xmlOut || t.prettyOut) syntaxTreeOutputs(t);
-  if (t.addUnicode || t.removeUnicode) tokenStreamOutputs(t);
+  const support::RunReads once(int{syntaxTree} + int{tokenStream} + int{prolog} > 1);
+  if (syntaxTree) syntaxTreeOutputs(t);
+  if (tokenStream) tokenStreamOutputs(t);
   prologOutput(t);
 }
 

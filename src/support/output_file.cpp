@@ -67,15 +67,6 @@ bool appendOnly(int dir) {
   return ::statx(dir, "", AT_EMPTY_PATH, 0, &status) == 0 && (status.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
-// The errno with which a plain open for writing, with create, would refuse
-// the existing regular file `to`, found without opening it for writing; 0
-// where it would not.
-int refusal(const OutputPath& to) {
-  if (::faccessat(to.file.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) return errno;
-  if (protectedInStickyDirectory(to)) return EACCES;
-  return (to.status.stx_attributes & STATX_ATTR_APPEND) != 0 ? EPERM : 0;
-}
-
 // Takes an exclusive lock on `fd`, the file `path` leads to, so that runs
 // at once write it one after the other. A lock held elsewhere for more
 // than a second is said once on standard error; where the file system
@@ -154,7 +145,7 @@ class OpenedOutput {
         openRegular();
         return;
       case OutputPath::Kind::Other:
-        if (protectedInStickyDirectory(to_)) fail("openFile", EACCES);
+        if (const int err = refusal(to_); err != 0) fail("openFile", err);
         fd_ = reopen(to_, O_WRONLY);
         if (fd_ < 0) fail("openFile", errno);
         return;
@@ -182,10 +173,7 @@ class OpenedOutput {
   // 0 or the errno of the failure.
   int write(std::string_view bytes) {
     if (way_ == Way::Direct && !taken_) {
-      if (fd_ < 0) {
-        fd_ = ::openat(to_.dir.get(), to_.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) fail("openFile", errno);
-      }
+      if (fd_ < 0 && (fd_ = createNamed()) < 0) fail("openFile", errno);
       taken_ = true;
       if (const int err = takeInPlace(fd_, path_); err != 0) return err;
     }
@@ -243,7 +231,7 @@ class OpenedOutput {
     if (exists) {
       fd_ = reopen(to_, O_WRONLY);
     } else if (!appending) {
-      fd_ = ::openat(to_.dir.get(), to_.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd_ = createNamed();
     } else {
       // Made when its text is complete, at the first write; refused now
       // where it could not be made.
@@ -251,6 +239,13 @@ class OpenedOutput {
       return;
     }
     if (fd_ < 0) fail("openFile", errno);
+  }
+
+  // The target's name in its directory, opened for writing and made where
+  // it is not there yet (not through a link put there since); -1 with
+  // errno set.
+  int createNamed() const {
+    return ::openat(to_.dir.get(), to_.name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
 
   // Makes the hidden file and makes it known; false where none can be made

@@ -27,11 +27,11 @@ enum class OutputEncoding { Locale, Utf8 };
 // and one of the process's own descriptors (/dev/stdout, /dev/fd/N) as
 // they stand. The path is resolved once, and the output goes only to the
 // file that resolution reached. A path a plain open for writing would
-// refuse is refused with that open's report. Every write and the close are checked; on a failure
-// the hidden file is removed, the target is left as it was (empty, where
-// the failure came while it was written in place), and IoError is thrown
-// naming the target ("<path>: hPutStr: resource exhausted (No space left
-// on device)").
+// refuse is refused with that open's report. Every write and the close
+// are checked; on a failure the hidden file is removed, the target is left
+// as it was (empty, where the failure came while it was written in place),
+// and IoError is thrown naming the target ("<path>: hPutStr: resource
+// exhausted (No space left on device)").
 void writeOutputFile(const std::string& path, std::string_view utf8Text, OutputEncoding encoding);
 // The same for the text of `texts` joined by line feeds, written one after
 // the other (a long text made in parts is not joined first).

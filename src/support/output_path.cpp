@@ -65,6 +65,21 @@ bool allDigits(std::string_view s) {
   return !s.empty() && s.size() < 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// Whether a plain open with create would refuse the existing file of `to`
+// as another user's in a sticky directory that others may write.
+bool protectedInStickyDirectory(const OutputPath& to) {
+  struct stat dir;
+  if (::fstat(to.dir.get(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return false;
+  const uid_t owner = to.status.stx_uid;
+  if (owner == dir.st_uid || owner == ::geteuid()) return false;
+  const char* setting = S_ISREG(to.status.stx_mode)    ? "protected_regular"
+                        : S_ISFIFO(to.status.stx_mode) ? "protected_fifos"
+                                                       : nullptr;
+  if (setting == nullptr) return false;
+  const int level = kernelSetting(setting);
+  return (dir.st_mode & S_IWOTH) != 0 ? level >= 1 : (dir.st_mode & S_IWGRP) != 0 && level >= 2;
+}
+
 }  // namespace
 
 OutputPath resolveOutputPath(const std::string& path) {
@@ -154,15 +169,11 @@ int reopen(const OutputPath& to, int flags) {
   return byName.release();
 }
 
-bool protectedInStickyDirectory(const OutputPath& to) {
-  struct stat dir;
-  if (::fstat(to.dir.get(), &dir) != 0 || (dir.st_mode & S_ISVTX) == 0) return false;
-  const uid_t owner = to.status.stx_uid;
-  if (owner == dir.st_uid || owner == ::geteuid()) return false;
-  const char* setting = S_ISREG(to.status.stx_mode) ? "protected_regular" : S_ISFIFO(to.status.stx_mode) ? "protected_fifos" : nullptr;
-  if (setting == nullptr) return false;
-  const int level = kernelSetting(setting);
-  return (dir.st_mode & S_IWOTH) != 0 ? level >= 1 : (dir.st_mode & S_IWGRP) != 0 && level >= 2;
+int refusal(const OutputPath& to) {
+  if (!S_ISREG(to.status.stx_mode)) return protectedInStickyDirectory(to) ? EACCES : 0;
+  if (::faccessat(to.file.get(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH) != 0) return errno;
+  if (protectedInStickyDirectory(to)) return EACCES;
+  return (to.status.stx_attributes & STATX_ATTR_APPEND) != 0 ? EPERM : 0;
 }
 
 int ownDescriptor(const OutputPath& to) {

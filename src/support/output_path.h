@@ -63,10 +63,13 @@ OutputPath resolveOutputPath(const std::string& path);
 // its name leads to now; -1 with errno set.
 int reopen(const OutputPath& to, int flags);
 
-// Whether a plain open with create would refuse the existing file of
-// `to` as another user's in a sticky directory that others may write
-// (fs.protected_regular, fs.protected_fifos).
-bool protectedInStickyDirectory(const OutputPath& to);
+// The errno with which a plain open for writing, with create, would refuse
+// the existing file `to` reached and that opening it again would not give
+// (its permissions, checked without opening a regular file for writing;
+// another user's file in a sticky directory that others may write, under
+// fs.protected_regular and fs.protected_fifos; an append-only file); 0
+// where there is none.
+int refusal(const OutputPath& to);
 
 // For a link of /proc that names a descriptor of this process open for
 // writing (/dev/stdout, /dev/fd/N, /proc/self/fd/N), a duplicate of that

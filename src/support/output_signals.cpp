@@ -11,15 +11,13 @@ namespace tarnik::support {
 namespace {
 
 // Who may clean up: no thread (0), the thread busy with an output (its
-// id), or, once a handler has begun to end the run, nobody else (-1).
-constexpr pid_t kEnding = -1;
+// id), or, once a handler has begun to end the run, that handler's thread
+// alone (its id, negated).
 std::atomic<pid_t> busy{0};
-// The thread whose handler began to end the run.
-std::atomic<pid_t> endingBy{0};
 
-// The thread whose processor fault was passed on to the busy thread, and
-// whether that thread has cleaned up for it.
-std::atomic<pid_t> faultPassedBy{0};
+// Whether a processor fault was passed on to the busy thread, and whether
+// that thread has cleaned up for it.
+std::atomic<bool> faultPassed{false};
 std::atomic<bool> cleanedForFault{false};
 
 std::atomic<int> hiddenDir{-1};
@@ -61,7 +59,7 @@ void beginBusy() noexcept {
   for (;;) {
     pid_t idle = 0;
     if (busy.compare_exchange_strong(idle, me)) return;
-    if (idle == kEnding) waitForTheEnd();
+    if (idle < 0) waitForTheEnd();
     nap();
   }
 }
@@ -97,31 +95,29 @@ void cleanUpForSignal(int signal, bool fault) noexcept {
     pid_t now = busy.load();
     if (now == me) {
       // This thread was busy: nothing it does goes on behind the cleaning.
-      busy = kEnding;
-      endingBy = me;
+      busy = -me;
       cleanUp();
-      if (faultPassedBy.load() != 0) {
+      if (faultPassed.load()) {
         cleanedForFault = true;
         waitForTheEnd();
       }
       return;
     }
     if (now == 0) {
-      if (!busy.compare_exchange_strong(now, kEnding)) continue;
-      endingBy = me;
+      if (!busy.compare_exchange_strong(now, -me)) continue;
       cleanUp();
       return;
     }
-    if (now == kEnding) {
+    if (now < 0) {
       // A signal that comes while this thread ends the run (the abort of
       // a sanitizer's report, say) ends it as that signal does.
-      if (endingBy.load() == me) return;
+      if (now == -me) return;
       if (!(passed && fault)) waitForTheEnd();
       while (!cleanedForFault.load()) nap();
       return;
     }
     if (!passed) {
-      if (fault) faultPassedBy = me;
+      if (fault) faultPassed = true;
       passed = ::tgkill(::getpid(), now, signal) == 0;
     }
     nap();
