@@ -191,6 +191,15 @@ bool privateMountsWork() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// In the child, in a mount namespace of its own: no /proc, as in a chroot
+// without one.
+void withoutProc() {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::umount2("/proc", MNT_DETACH) != 0) {
+    ::_exit(125);
+  }
+}
+
 // In the child, in a mount namespace of its own: volume.pl is mounted over
 // out.pl, as a container's volume is.
 void mountVolume() {
@@ -249,6 +258,13 @@ const std::vector<IdentityCase>& identityCases() {
          return std::string();
        },
        {"out.pl", "other.pl"}},
+      {"a second name, with no /proc to open the file again through", "out.pl",
+       [](const fs::path& d) {
+         oldFile(d / "out.pl", 0664);
+         fs::create_hard_link(d / "out.pl", d / "other.pl");
+         return privateMountsWork() ? std::string() : std::string("no mount namespace can be made here");
+       },
+       {"out.pl", "other.pl"}, withoutProc, true},
       {"another user's file, written by root", "out.pl",
        [](const fs::path& d) {
          oldFile(d / "out.pl", 0640, kNobody, kNobody);
