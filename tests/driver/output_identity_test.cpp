@@ -262,7 +262,12 @@ const std::vector<IdentityCase>& identityCases() {
        [](const fs::path& d) {
          oldFile(d / "out.pl", 0664);
          fs::create_hard_link(d / "out.pl", d / "other.pl");
+#if defined(__SANITIZE_ADDRESS__)
+         // The sanitizer's runtime reads its own stack's bounds from /proc.
+         return std::string("a sanitized program needs /proc");
+#else
          return privateMountsWork() ? std::string() : std::string("no mount namespace can be made here");
+#endif
        },
        {"out.pl", "other.pl"}, withoutProc, true},
       {"another user's file, written by root", "out.pl",
